@@ -1,0 +1,43 @@
+#pragma once
+// Everything the shell needs to build the application, built once at start-up.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manifest/app_config.hpp"
+#include "manifest/embedded_asset_table.hpp"
+#include "manifest/page_command_grants.hpp"
+#include "util/semver.hpp"
+
+namespace manifest {
+
+// RGBA pixels, rows from the top.
+struct Icon {
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+struct PackageInfo {
+  std::string name;
+  util::Semver version;
+  std::string authors;
+  std::string description;
+  std::string crate_name;
+};
+
+struct AppManifest {
+  AppConfig config;
+  const EmbeddedAssetTable* assets = nullptr;
+  std::optional<Icon> default_window_icon;
+  PackageInfo package_info;
+  PagePermissions permissions;
+};
+
+// Builds the manifest from the compiled-in table. Called once, on the
+// manifest thread.
+AppManifest build_app_manifest(const EmbeddedAssetTable& assets);
+
+}  // namespace manifest

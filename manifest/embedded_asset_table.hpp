@@ -1,0 +1,61 @@
+#pragma once
+// Read-only table of the front end's files compiled into the program:
+// a perfect-hash map from path to Brotli-compressed bytes, the SHA-256
+// digests of the script files, and per HTML page the digests of its inline
+// scripts. The build tool generates the data; this header is its shape.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace manifest {
+
+struct Displacement {
+  uint32_t d1;
+  uint32_t d2;
+};
+
+struct AssetEntry {
+  std::string_view path;
+  const uint8_t* data;  // Brotli stream
+  size_t size;
+};
+
+struct DigestRecord {
+  enum class Kind : uint8_t { Script, Style } kind;
+  std::string_view text;  // 'sha256-<base64>'
+};
+
+struct DigestList {
+  const DigestRecord* items;
+  size_t count;
+};
+
+struct PageDigestsEntry {
+  std::string_view path;
+  DigestList digests;
+};
+
+template <class Entry>
+struct PerfectHashMap {
+  uint64_t key;
+  const Displacement* displacements;
+  size_t displacement_count;
+  const Entry* entries;  // in slot order
+  size_t entry_count;
+};
+
+struct EmbeddedAssetTable {
+  PerfectHashMap<AssetEntry> files;
+  DigestList global_script_digests;
+  PerfectHashMap<PageDigestsEntry> page_script_digests;
+};
+
+// The program's own table, generated at build time from the front-end folder.
+const EmbeddedAssetTable& program_asset_table();
+
+}  // namespace manifest
