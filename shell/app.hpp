@@ -47,6 +47,8 @@ class AppHandle {
   Runtime& runtime() const;
   // The resource table of a web view (created on first use).
   ResourceTable& resources(const std::string& webview_label) const;
+  // The application's own table (the single-instance lock lives there).
+  ResourceTable& app_resources() const;
 
   // A registered plugin by name, or null.
   Plugin* plugin(const std::string& name) const;

@@ -5,9 +5,9 @@
 // step hands over a continuation instead of holding a worker.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "util/result.hpp"
@@ -29,25 +29,22 @@ class Runtime {
   // task: "task N panicked" or "task N panicked with message \"...\"".
   template <class T>
   void spawn_blocking(std::function<T()> work, std::function<void(util::Result<T>)> then) {
-    auto shared_then = std::make_shared<std::function<void(util::Result<T>)>>(std::move(then));
-    auto slot = std::make_shared<std::optional<util::Result<T>>>();
-    run_blocking(
-        [work = std::move(work), slot] { slot->emplace(work()); },
-        [this, slot, shared_then](std::optional<std::string> failure) {
-          spawn([slot, shared_then, failure = std::move(failure)] {
-            if (failure) {
-              (*shared_then)(util::make_error(*failure));
-            } else {
-              (*shared_then)(std::move(**slot));
-            }
-          });
-        });
+    auto slot = std::make_shared<std::optional<T>>();
+    run_blocking([work = std::move(work), slot] { slot->emplace(work()); },
+                 [slot, then = std::move(then)](std::optional<std::string> failure) mutable {
+                   if (failure) {
+                     then(util::make_error(std::move(*failure)));
+                   } else {
+                     then(util::Result<T>(std::move(**slot)));
+                   }
+                 });
   }
 
   unsigned worker_count() const;
-  unsigned blocking_threads() const;  // started so far
+  unsigned blocking_threads() const;  // started so far and still alive
 
  private:
+  // `done` runs on a worker with nullopt on success or the failure text.
   void run_blocking(std::function<void()> work,
                     std::function<void(std::optional<std::string> failure)> done);
   struct Impl;

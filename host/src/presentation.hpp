@@ -1,0 +1,31 @@
+#pragma once
+// How the window "main" is presented: its colour before the page paints,
+// when it becomes visible, and how it is brought to the front.
+
+#include "shell/app.hpp"
+#include "shell/window.hpp"
+
+namespace host {
+
+inline constexpr char kMainLabel[] = "main";
+inline constexpr hostkit::Rgba kDarkBackground{20, 20, 20, 255};
+inline constexpr hostkit::Rgba kLightBackground{246, 245, 242, 255};
+
+// The window steps of the set-up step: system theme colour, no decorations,
+// and the timer thread that shows "main" after 4 seconds.
+void setup_main_window(hostkit::AppHandle& app);
+
+// Body of the timer thread: sleeps 4 seconds, then shows "main" if hidden.
+void delayed_show_main(hostkit::AppHandle app);
+
+// Page-load handler: shows "main" once its page has finished loading.
+void on_main_page_load(hostkit::AppHandle& app, hostkit::Webview& webview,
+                       const hostkit::PageLoadEvent& event);
+
+// Shows the window unless it is known to be visible.
+void show_main_if_hidden(hostkit::Window& window);
+
+// Unminimizes, shows and focuses "main" when it exists; errors ignored.
+void focus_main_window(const hostkit::AppHandle& app);
+
+}  // namespace host

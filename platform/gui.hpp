@@ -1,0 +1,73 @@
+#pragma once
+// The windowing back end: event loop, windows with their web view, custom
+// URL schemes and page scripts. Linux: GTK 3 + WebKitGTK 4.1.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "manifest/app_manifest.hpp"
+#include "shell/invoke.hpp"
+#include "shell/window.hpp"
+#include "util/result.hpp"
+
+namespace platform {
+
+struct SchemeRequest {
+  std::string method;
+  std::string url;
+  hostkit::Headers headers;
+  std::vector<uint8_t> body;
+  std::string webview_label;  // the web view that asked
+  std::string page_url;       // the address that web view shows now
+};
+
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type;
+  hostkit::Headers headers;
+  std::vector<uint8_t> body;
+};
+
+// Answers a scheme request once; callable from any thread.
+using SchemeResponder = std::function<void(SchemeResponse)>;
+using SchemeHandler = std::function<void(SchemeRequest&& request, SchemeResponder respond)>;
+
+struct WebviewOptions {
+  std::string start_url;    // e.g. "hostkit://localhost/index.html"
+  std::string init_script;  // runs at document start in every page of the web view
+  std::optional<manifest::Icon> icon;
+};
+
+struct GuiEvents {
+  std::function<void(hostkit::Window&, const hostkit::WindowEvent&)> window_event;
+  std::function<void(hostkit::Webview&, const hostkit::PageLoadEvent&)> page_load;
+  // A window is gone; the shell drops it from its lookup.
+  std::function<void(const std::string& label)> window_destroyed;
+};
+
+class Gui {
+ public:
+  virtual ~Gui() = default;
+
+  // Initialises the toolkit on the calling thread, which becomes the main thread.
+  // `identifier` names the per-user folders that hold the web view's data.
+  static util::Result<std::unique_ptr<Gui>> create(const std::string& identifier);
+
+  virtual void set_events(GuiEvents events) = 0;
+  // Serves every request of `scheme` from every web view. Before windows exist.
+  virtual void register_scheme(const std::string& scheme, SchemeHandler handler) = 0;
+  virtual util::Result<std::shared_ptr<hostkit::Window>> create_window(
+      const manifest::WindowSettings& settings, const WebviewOptions& options) = 0;
+
+  // Runs the event loop until quit(); returns the code given to quit().
+  virtual int run() = 0;
+  virtual void quit(int code) = 0;
+  // Runs `task` on the event loop, later (never inline). Any thread.
+  virtual void post(std::function<void()> task) = 0;
+  virtual bool on_main_thread() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+// The GTK 3 + WebKitGTK back end of the shell's windowing.
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/folders.hpp"
+#include "platform/gui.hpp"
+#include "platform/linux/gtk/gtk_window.hpp"
+#include "platform/linux/gtk/main_thread.hpp"
+#include "platform/linux/gtk/system_theme.hpp"
+
+namespace platform {
+namespace gtk {
+namespace {
+
+struct SchemeEntry {
+  SchemeHandler handler;
+};
+
+// A scheme request kept alive until its one answer.
+struct PendingRequest {
+  WebKitURISchemeRequest* request;
+  ~PendingRequest() { g_object_unref(request); }
+};
+
+std::vector<uint8_t> read_body(WebKitURISchemeRequest* request) {
+  std::vector<uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  uint8_t chunk[65536];
+  while (true) {
+    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    body.insert(body.end(), chunk, chunk + n);
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse response) {
+  auto* bytes = new std::vector<uint8_t>(std::move(response.body));
+  GBytes* gbytes = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); },
+      bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+  WebKitURISchemeResponse* reply =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
+  webkit_uri_scheme_response_set_status(reply, response.status, nullptr);
+  if (!response.content_type.empty())
+    webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(pending->request, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(gbytes);
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* entry = static_cast<SchemeEntry*>(data);
+  SchemeRequest req;
+  if (const char* m = webkit_uri_scheme_request_get_http_method(request)) req.method = m;
+  if (const char* u = webkit_uri_scheme_request_get_uri(request)) req.url = u;
+  if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, h);
+    const char *name, *value;
+    while (soup_message_headers_iter_next(&it, &name, &value)) req.headers[name] = value;
+  }
+  req.body = read_body(request);
+  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
+    if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "hostkit-label")))
+      req.webview_label = label;
+    if (const char* uri = webkit_web_view_get_uri(view)) req.page_url = uri;
+  }
+  auto pending = std::make_shared<PendingRequest>(PendingRequest{WEBKIT_URI_SCHEME_REQUEST(
+      g_object_ref(request))});
+  auto answered = std::make_shared<std::once_flag>();
+  SchemeResponder respond = [pending, answered](SchemeResponse response) {
+    std::call_once(*answered, [&] {
+      if (on_main_thread()) {
+        finish(pending, std::move(response));
+      } else {
+        post_to_main([pending, response = std::move(response)]() mutable {
+          finish(pending, std::move(response));
+        });
+      }
+    });
+  };
+  entry->handler(std::move(req), std::move(respond));
+}
+
+class GtkGui final : public Gui {
+ public:
+  explicit GtkGui(const std::string& identifier) {
+    namespace fs = std::filesystem;
+    // The web view keeps its data (local storage) in the per-user folders.
+    const fs::path base = config_dir(identifier).ok() ? *config_dir(identifier) : temp_dir();
+    const std::string data_dir = (base / "webview").string();
+    const std::string cache_dir = (temp_dir() / (identifier + "-webview-cache")).string();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
+        nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    manager_ = webkit_user_content_manager_new();
+  }
+
+  ~GtkGui() override {
+    g_object_unref(manager_);
+    g_object_unref(context_);
+  }
+
+  void set_events(GuiEvents events) override { events_ = std::move(events); }
+
+  void register_scheme(const std::string& scheme, SchemeHandler handler) override {
+    auto entry = std::make_unique<SchemeEntry>(SchemeEntry{std::move(handler)});
+    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request,
+                                           entry.get(), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    schemes_.push_back(std::move(entry));
+  }
+
+  util::Result<std::shared_ptr<hostkit::Window>> create_window(
+      const manifest::WindowSettings& settings, const WebviewOptions& options) override {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (!options.init_script.empty()) {
+      WebKitUserScript* script = webkit_user_script_new(
+          options.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+    }
+    WebKitSettings* web_settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(web_settings, !settings.javascriptDisabled);
+    webkit_settings_set_enable_developer_extras(web_settings, settings.devtools.value_or(false));
+    webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
+    if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                              "user-content-manager", content, "settings",
+                                              web_settings, nullptr));
+    g_object_unref(content);
+    g_object_unref(web_settings);
+    g_object_set_data_full(G_OBJECT(view), "hostkit-label", g_strdup(settings.label.c_str()),
+                           g_free);
+
+    auto window = std::make_shared<GtkHostWindow>(settings, view, &events_);
+    window->attach_signals();
+    if (options.icon && options.icon->width > 0 && options.icon->height > 0) {
+      auto* pixels = new std::vector<uint8_t>(options.icon->rgba);
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+          pixels->data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(options.icon->width),
+          static_cast<int>(options.icon->height), static_cast<int>(options.icon->width * 4),
+          [](guchar*, gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, pixels);
+      gtk_window_set_icon(window->gtk_window(), pixbuf);
+      g_object_unref(pixbuf);
+    }
+    if (!options.start_url.empty()) webkit_web_view_load_uri(view, options.start_url.c_str());
+    return std::shared_ptr<hostkit::Window>(window);
+  }
+
+  int run() override {
+    gtk_main();
+    return exit_code_;
+  }
+
+  void quit(int code) override {
+    post_to_main([this, code] {
+      exit_code_ = code;
+      if (gtk_main_level() > 0) gtk_main_quit();
+    });
+  }
+
+  void post(std::function<void()> task) override { post_to_main(std::move(task)); }
+  bool on_main_thread() const override { return gtk::on_main_thread(); }
+
+ private:
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* manager_ = nullptr;
+  GuiEvents events_;
+  std::vector<std::unique_ptr<SchemeEntry>> schemes_;
+  int exit_code_ = 0;
+};
+
+}  // namespace
+}  // namespace gtk
+
+util::Result<std::unique_ptr<Gui>> Gui::create(const std::string& identifier) {
+  if (!gtk_init_check(nullptr, nullptr)) return util::make_error("failed to initialize GTK");
+  gtk::mark_main_thread();
+  gtk::capture_system_theme();
+  return std::unique_ptr<Gui>(std::make_unique<gtk::GtkGui>(identifier));
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "shell/app.hpp"
+
+#include "shell/app_core.hpp"
+
+namespace hostkit {
+
+const manifest::AppManifest& AppHandle::manifest() const { return core_->manifest; }
+const manifest::AppConfig& AppHandle::config() const { return core_->manifest.config; }
+
+std::shared_ptr<Window> AppHandle::get_window(const std::string& label) const {
+  return core_->window(label);
+}
+
+std::vector<std::shared_ptr<Window>> AppHandle::windows() const { return core_->all_windows(); }
+
+std::shared_ptr<Webview> AppHandle::get_webview(const std::string& label) const {
+  for (const auto& w : core_->all_windows()) {
+    if (auto wv = w->webview(); wv && wv->label() == label) return wv;
+  }
+  return nullptr;
+}
+
+uint64_t AppHandle::listen(const std::string& event, EventListener listener) {
+  return core_->listen(event, std::move(listener));
+}
+
+void AppHandle::unlisten(uint64_t id) { core_->unlisten(id); }
+
+void AppHandle::emit(const std::string& event, const std::string& payload) {
+  core_->emit(event, payload);
+}
+
+void AppHandle::run_on_main(std::function<void()> task) const { core_->gui->post(std::move(task)); }
+
+bool AppHandle::on_main_thread() const { return core_->gui->on_main_thread(); }
+
+Runtime& AppHandle::runtime() const { return core_->runtime(); }
+
+ResourceTable& AppHandle::resources(const std::string& webview_label) const {
+  return core_->resources(webview_label);
+}
+
+ResourceTable& AppHandle::app_resources() const { return core_->app_resources(); }
+
+Plugin* AppHandle::plugin(const std::string& name) const {
+  for (const auto& p : core_->plugins) {
+    if (p->name() == name) return p.get();
+  }
+  return nullptr;
+}
+
+void AppHandle::exit(int code) const { core_->request_exit(code, false); }
+
+void AppHandle::restart() const { core_->request_exit(2147483647, true); }
+
+void AppHandle::cleanup_before_exit() const { core_->cleanup_before_exit(); }
+
+}  // namespace hostkit

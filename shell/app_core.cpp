@@ -1,0 +1,91 @@
+#include "shell/app_core.hpp"
+
+namespace hostkit {
+
+AppCore::AppCore(manifest::AppManifest m, std::unique_ptr<platform::Gui> g,
+                 std::vector<std::unique_ptr<Plugin>> p)
+    : manifest(std::move(m)), gui(std::move(g)), plugins(std::move(p)) {}
+
+AppCore::~AppCore() = default;
+
+Runtime& AppCore::runtime() {
+  // Started on first use.
+  std::lock_guard lock(mutex_);
+  if (!runtime_) runtime_ = std::make_unique<Runtime>();
+  return *runtime_;
+}
+
+void AppCore::add_window(std::shared_ptr<Window> window) {
+  std::lock_guard lock(mutex_);
+  windows_[window->label()] = std::move(window);
+}
+
+void AppCore::remove_window(const std::string& label) {
+  std::shared_ptr<Window> released;
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(label); it != windows_.end()) {
+    released = std::move(it->second);
+    windows_.erase(it);
+  }
+}
+
+std::shared_ptr<Window> AppCore::window(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<Window>> AppCore::all_windows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<Window>> out;
+  for (const auto& [label, w] : windows_) out.push_back(w);
+  return out;
+}
+
+uint64_t AppCore::listen(const std::string& event, EventListener listener) {
+  std::lock_guard lock(mutex_);
+  const uint64_t id = next_listener_id_++;
+  listeners_[id] = {event, std::make_shared<EventListener>(std::move(listener))};
+  return id;
+}
+
+void AppCore::unlisten(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  listeners_.erase(id);
+}
+
+void AppCore::emit(const std::string& event, const std::string& payload) {
+  std::vector<std::shared_ptr<EventListener>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, l] : listeners_) {
+      if (l.event == event) targets.push_back(l.fn);
+    }
+  }
+  // Outside the lock: a listener may listen, emit or look windows up.
+  for (const auto& fn : targets) (*fn)(payload);
+}
+
+ResourceTable& AppCore::resources(const std::string& webview_label) {
+  std::lock_guard lock(mutex_);
+  auto& table = webview_resources_[webview_label];
+  if (!table) table = std::make_unique<ResourceTable>();
+  return *table;
+}
+
+void AppCore::cleanup_before_exit() {
+  std::vector<ResourceTable*> tables;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [label, t] : webview_resources_) tables.push_back(t.get());
+  }
+  for (auto* t : tables) t->clear();
+  app_resources_.clear();
+}
+
+void AppCore::request_exit(int code, bool restart) {
+  if (restart) restart_requested_ = true;
+  gui->quit(code);
+}
+
+}  // namespace hostkit

@@ -1,0 +1,76 @@
+#pragma once
+// The application's shared state behind every AppHandle.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "manifest/app_manifest.hpp"
+#include "platform/gui.hpp"
+#include "shell/app.hpp"
+#include "shell/invoke.hpp"
+#include "shell/plugin.hpp"
+#include "shell/resource_table.hpp"
+#include "shell/runtime.hpp"
+
+namespace hostkit {
+
+using InvokeHandler = std::function<bool(AppHandle& app, InvokeRequest& request)>;
+using PageLoadHandler =
+    std::function<void(AppHandle& app, Webview& webview, const PageLoadEvent& event)>;
+using SetupHandler = std::function<util::Status(AppHandle& app)>;
+
+class AppCore {
+ public:
+  AppCore(manifest::AppManifest manifest, std::unique_ptr<platform::Gui> gui,
+          std::vector<std::unique_ptr<Plugin>> plugins);
+  ~AppCore();
+
+  const manifest::AppManifest manifest;
+  const std::unique_ptr<platform::Gui> gui;
+  const std::vector<std::unique_ptr<Plugin>> plugins;
+
+  InvokeHandler invoke_handler;
+  PageLoadHandler page_load_handler;
+
+  Runtime& runtime();
+
+  // Windows by label.
+  void add_window(std::shared_ptr<Window> window);
+  void remove_window(const std::string& label);
+  std::shared_ptr<Window> window(const std::string& label) const;
+  std::vector<std::shared_ptr<Window>> all_windows() const;
+
+  // Shell events.
+  uint64_t listen(const std::string& event, EventListener listener);
+  void unlisten(uint64_t id);
+  void emit(const std::string& event, const std::string& payload);
+
+  ResourceTable& resources(const std::string& webview_label);
+  ResourceTable& app_resources() { return app_resources_; }
+  void cleanup_before_exit();
+
+  // Exit requests: the loop ends with `code`; `restart` starts the program again.
+  void request_exit(int code, bool restart);
+  bool restart_requested() const { return restart_requested_; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unique_ptr<Runtime> runtime_;
+  std::map<std::string, std::shared_ptr<Window>> windows_;
+  struct Listener {
+    std::string event;
+    std::shared_ptr<EventListener> fn;
+  };
+  std::map<uint64_t, Listener> listeners_;
+  uint64_t next_listener_id_ = 1;
+  std::map<std::string, std::unique_ptr<ResourceTable>> webview_resources_;
+  ResourceTable app_resources_;
+  std::atomic<bool> restart_requested_{false};
+};
+
+}  // namespace hostkit

@@ -1,0 +1,120 @@
+#include "shell/builder.hpp"
+
+#include "platform/process.hpp"
+#include "shell/webview_setup.hpp"
+
+namespace hostkit {
+namespace {
+
+// Creates the configured windows, tells the plugins, then runs the set-up step.
+void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& setup,
+                   const std::string& invoke_key) {
+  AppHandle app(core);
+  for (const auto& settings : core->manifest.config.windowConfigs) {
+    if (!settings.create) continue;
+    platform::WebviewOptions options;
+    options.start_url = start_url_for(settings);
+    options.init_script = init_script_for(*core, settings.label, settings.label, invoke_key);
+    options.icon = core->manifest.default_window_icon;
+    auto window = core->gui->create_window(settings, options);
+    if (!window) platform::fail_fast("Failed to setup app: " + window.error_message());
+    core->add_window(*window);
+    for (const auto& plugin : core->plugins) plugin->on_window_created(app, **window);
+  }
+  if (setup) {
+    if (auto status = setup(app); !status) {
+      platform::fail_fast("Failed to setup app: " + status.error_message());
+    }
+  }
+}
+
+[[noreturn]] void finish(const std::shared_ptr<AppCore>& core, int code) {
+  AppHandle app(core);
+  // The exit event: the plugins' exit work (geometry is written here).
+  for (const auto& plugin : core->plugins) plugin->on_exit(app);
+  core->cleanup_before_exit();
+  if (core->restart_requested()) {
+    auto args = platform::command_line_args();
+    if (!args.empty()) args.erase(args.begin());
+    if (auto exe = platform::current_exe()) (void)platform::spawn_detached(*exe, args);
+    platform::exit_now(0);
+  }
+  platform::exit_now(code);
+}
+
+}  // namespace
+
+Builder::Builder() : invoke_key_(draw_invoke_key()) {}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  invoke_handler_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::on_page_load(PageLoadHandler handler) {
+  page_load_handler_ = std::move(handler);
+  return *this;
+}
+
+Builder& Builder::setup(SetupHandler handler) {
+  setup_handler_ = std::move(handler);
+  return *this;
+}
+
+util::Error Builder::run(manifest::AppManifest manifest) {
+  auto gui = platform::Gui::create(manifest.config.identifier);
+  if (!gui) return gui.error();
+  auto core = std::make_shared<AppCore>(std::move(manifest), std::move(*gui), std::move(plugins_));
+  core->invoke_handler = std::move(invoke_handler_);
+  core->page_load_handler = std::move(page_load_handler_);
+  AppHandle app(core);
+
+  // Plugins set up in registration order; the first may end a second instance.
+  for (const auto& plugin : core->plugins) {
+    const auto& settings_map = core->manifest.config.plugins;
+    const auto it = settings_map.find(plugin->name());
+    static const nlohmann::json none;
+    if (auto status = plugin->setup(app, it == settings_map.end() ? none : it->second); !status) {
+      return status.error();
+    }
+  }
+
+  core->gui->register_scheme(kAssetScheme, make_asset_scheme_handler(core));
+  core->gui->register_scheme(kIpcScheme, make_command_scheme_handler(core, invoke_key_));
+
+  std::weak_ptr<AppCore> weak = core;
+  platform::GuiEvents events;
+  events.window_event = [weak](Window& window, const WindowEvent& event) {
+    auto core = weak.lock();
+    if (!core) return;
+    AppHandle app(core);
+    for (const auto& plugin : core->plugins) plugin->on_window_event(app, window, event);
+  };
+  events.page_load = [weak](Webview& webview, const PageLoadEvent& event) {
+    auto core = weak.lock();
+    if (!core || !core->page_load_handler) return;
+    AppHandle app(core);
+    core->page_load_handler(app, webview, event);
+  };
+  events.window_destroyed = [weak](const std::string& label) {
+    auto core = weak.lock();
+    if (!core) return;
+    core->remove_window(label);
+    // The loop ends when the last window has closed.
+    if (core->all_windows().empty()) core->gui->quit(0);
+  };
+  core->gui->set_events(std::move(events));
+
+  core->gui->post([core, setup = std::move(setup_handler_), key = invoke_key_] {
+    on_loop_ready(core, setup, key);
+  });
+  const int code = core->gui->run();
+  finish(core, code);
+}
+
+}  // namespace hostkit

@@ -1,0 +1,14 @@
+#pragma once
+// The file-system plugin. Registered for completeness of the plugin set; no
+// command of it is granted to the page and the host does not call it.
+
+#include "shell/plugin.hpp"
+
+namespace hostkit::plugins {
+
+class FsPlugin final : public Plugin {
+ public:
+  std::string name() const override { return "fs"; }
+};
+
+}  // namespace hostkit::plugins
