@@ -28,11 +28,7 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
   }
 }
 
-[[noreturn]] void finish(const std::shared_ptr<AppCore>& core, int code) {
-  AppHandle app(core);
-  // The exit event: the plugins' exit work (geometry is written here).
-  for (const auto& plugin : core->plugins) plugin->on_exit(app);
-  core->cleanup_before_exit();
+[[noreturn]] void end_process(const std::shared_ptr<AppCore>& core, int code) {
   if (core->restart_requested()) {
     auto args = platform::command_line_args();
     if (!args.empty()) args.erase(args.begin());
@@ -66,7 +62,26 @@ Builder& Builder::setup(SetupHandler handler) {
   return *this;
 }
 
+int App::run_loop() {
+  core_->gui->post([core = core_, setup = setup_, key = invoke_key_] {
+    on_loop_ready(core, setup, key);
+  });
+  const int code = core_->gui->run();
+  AppHandle app(core_);
+  // The exit event: the plugins' exit work (the geometry is written here).
+  for (const auto& plugin : core_->plugins) plugin->on_exit(app);
+  core_->cleanup_before_exit();
+  return code;
+}
+
 util::Error Builder::run(manifest::AppManifest manifest) {
+  auto app = build(std::move(manifest));
+  if (!app) return app.error();
+  const int code = (*app)->run_loop();
+  end_process(app.value()->handle().core(), code);
+}
+
+util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest) {
   auto gui = platform::Gui::create(manifest.config.identifier);
   if (!gui) return gui.error();
   auto core = std::make_shared<AppCore>(std::move(manifest), std::move(*gui), std::move(plugins_));
@@ -110,11 +125,7 @@ util::Error Builder::run(manifest::AppManifest manifest) {
   };
   core->gui->set_events(std::move(events));
 
-  core->gui->post([core, setup = std::move(setup_handler_), key = invoke_key_] {
-    on_loop_ready(core, setup, key);
-  });
-  const int code = core->gui->run();
-  finish(core, code);
+  return std::make_unique<App>(core, std::move(setup_handler_), invoke_key_);
 }
 
 }  // namespace hostkit

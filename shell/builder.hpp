@@ -13,6 +13,23 @@
 
 namespace hostkit {
 
+// A built application whose event loop has not run yet.
+class App {
+ public:
+  explicit App(std::shared_ptr<AppCore> core, SetupHandler setup, std::string invoke_key)
+      : core_(std::move(core)), setup_(std::move(setup)), invoke_key_(std::move(invoke_key)) {}
+  AppHandle handle() const { return AppHandle(core_); }
+  // Runs the event loop: creates the windows, runs the set-up step, serves
+  // until the loop ends, then runs the exit event and the clean-up before
+  // exit. Returns the loop's exit code.
+  int run_loop();
+
+ private:
+  std::shared_ptr<AppCore> core_;
+  SetupHandler setup_;
+  std::string invoke_key_;
+};
+
 class Builder {
  public:
   Builder();
@@ -23,9 +40,13 @@ class Builder {
   Builder& on_page_load(PageLoadHandler handler);
   Builder& setup(SetupHandler handler);
 
-  // Builds the application (built-in groups, then each plugin's set-up in
-  // registration order) and runs the event loop. Returns only when the build
-  // fails; otherwise the process ends from inside the loop.
+  // Builds the application: built-in groups, then each plugin's set-up in
+  // registration order (an error stops the build).
+  util::Result<std::unique_ptr<App>> build(manifest::AppManifest manifest);
+
+  // Builds and runs the event loop. Returns only when the build fails;
+  // otherwise the process ends when the loop has ended (and the program is
+  // started again when a restart was asked for).
   util::Error run(manifest::AppManifest manifest);
 
   // The per-process key of the page-command channel (20 Z85 characters).

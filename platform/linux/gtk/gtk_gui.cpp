@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -147,6 +148,9 @@ class GtkGui final : public Gui {
     webkit_settings_set_enable_developer_extras(web_settings, settings.devtools.value_or(false));
     webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
     if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    // For diagnosing the page (and for tests): console messages to stdout.
+    if (const char* log = std::getenv("LORIVEX_LOG_CONSOLE"); log && *log == '1')
+      webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                               "user-content-manager", content, "settings",
                                               web_settings, nullptr));

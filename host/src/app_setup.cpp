@@ -1,0 +1,14 @@
+#include "host/src/app_setup.hpp"
+
+#include "host/src/deep_links.hpp"
+#include "host/src/presentation.hpp"
+
+namespace host {
+
+util::Status app_setup(hostkit::AppHandle& app) {
+  setup_main_window(app);
+  setup_deep_links(app);
+  return {};
+}
+
+}  // namespace host
