@@ -36,4 +36,11 @@ struct AppConfig {
   bool may_modify_csp_directive(const std::string& directive) const;
 };
 
+// The program's configuration, with its one window record.
+AppConfig build_app_config();
+
+// The policy text sent with a page: each directive, a space and its sources,
+// joined by "; " in the map's order.
+std::string render_csp_policy(const std::map<std::string, std::string>& csp);
+
 }  // namespace manifest

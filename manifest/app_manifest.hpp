@@ -2,6 +2,7 @@
 // Everything the shell needs to build the application, built once at start-up.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,14 +31,20 @@ struct PackageInfo {
 
 struct AppManifest {
   AppConfig config;
-  const EmbeddedAssetTable* assets = nullptr;
+  // The asset source: a copy of the table's descriptor, owned by the manifest
+  // (the file data itself stays in the program's read-only data).
+  std::shared_ptr<const EmbeddedAssetTable> assets;
   std::optional<Icon> default_window_icon;
   PackageInfo package_info;
   PagePermissions permissions;
 };
 
+// Name copies the product name; the version text is parsed as a semantic version.
+util::Result<PackageInfo> build_package_info(const AppConfig& config);
+
 // Builds the manifest from the compiled-in table. Called once, on the
-// manifest thread.
+// manifest thread. A built-in value that does not parse or compile stops the
+// process through the fail-fast path (it cannot happen with sound values).
 AppManifest build_app_manifest(const EmbeddedAssetTable& assets);
 
 }  // namespace manifest

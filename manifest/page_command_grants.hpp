@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "manifest/wildcard.hpp"
+#include "util/result.hpp"
+
 namespace manifest {
 
 enum class CallerOrigin { Local, Remote };
@@ -21,9 +24,9 @@ struct Scope {
 
 struct GrantRule {
   CallerOrigin origin = CallerOrigin::Local;
-  std::string remote_url_pattern;            // only for remote rules
-  std::vector<std::string> window_patterns;  // wildcard patterns
-  std::vector<std::string> webview_patterns;
+  std::string remote_url_pattern;                // only for remote rules (wildcard)
+  std::vector<WildcardPattern> window_patterns;  // compiled when the manifest is built
+  std::vector<WildcardPattern> webview_patterns;
   std::optional<uint64_t> scope_id;
 };
 
@@ -39,6 +42,8 @@ struct PermissionCatalogueEntry {
   std::string key;  // "core", "core:window", "opener", ...
   size_t permissions = 0;
   size_t permission_sets = 0;
+  size_t default_set_size = 0;
+  // Member names where they are known; empty when only the size is.
   std::vector<std::string> default_set;
 };
 
@@ -47,19 +52,36 @@ struct PagePermissions {
   PageCommandGrants grants;
 };
 
+// The channel command through which the page collects large messages; it is
+// never subject to the grants.
+inline constexpr const char* kChannelFetchCommand = "plugin:__HOSTKIT_CHANNEL__|fetch";
+
 struct CommandCheckInput {
   std::string command;  // full identifier, e.g. "plugin:window|minimize", or "lx_save_file"
   CallerOrigin origin = CallerOrigin::Local;
   std::string window_label;
   std::string webview_label;
+  std::string page_url;  // only consulted by remote rules
 };
 
 // Allowed, or refused with the text the page receives.
 struct CommandCheck {
   bool allowed = false;
-  std::string refusal;  // "Command {} not allowed by ACL"
+  std::string refusal;                // "Command {} not allowed by ACL"
+  std::vector<GrantRule> granted_by;  // the allowing rules, handed on to the command
 };
 
 CommandCheck check_page_command(const PagePermissions& permissions, const CommandCheckInput& input);
+
+// The program's grants and catalogue. Fails only when a built-in pattern does
+// not compile.
+util::Result<PagePermissions> build_page_permissions();
+
+// The permission catalogue, one entry per group in ascending key order.
+std::vector<PermissionCatalogueEntry> build_permission_catalogue();
+
+// The opener plugin's address scope: deny entries first, then the allow
+// entries; each entry's "url" is a wildcard pattern over the whole address.
+bool opener_url_allowed(const PageCommandGrants& grants, const std::string& url);
 
 }  // namespace manifest
