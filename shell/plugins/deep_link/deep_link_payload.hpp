@@ -1,0 +1,22 @@
+#pragma once
+// Reading the payload of the "deep-link://new-url" event.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostkit::deep_link {
+
+// The payload must be one JSON array, with only white space around and
+// between its tokens, whose every item is a string holding an absolute URL.
+// Gives the URLs' serialised texts in order, or nothing when any of this
+// fails: a bad event is ignored as a whole.
+std::optional<std::vector<std::string>> read_deep_link_payload(std::string_view payload);
+
+// The script that raises `lx:deep-link` on the page's window with the URL
+// texts as the event's detail.
+std::string emit_script(std::span<const std::string> urls);
+
+}  // namespace hostkit::deep_link
