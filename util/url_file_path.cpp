@@ -2,6 +2,7 @@
 
 #include "util/percent_encoding.hpp"
 #include "util/url.hpp"
+#include "util/utf8.hpp"
 
 namespace util {
 namespace {
@@ -46,7 +47,8 @@ Result<std::filesystem::path> url_to_file_path(const Url& url) {
   }
   for (size_t i = first; i < names.size(); ++i) text += "\\" + names[i];
   if (first == 1 && names.size() == 1) text += "\\";
-  return std::filesystem::u8path(text);
+  const std::u16string wide = utf8_to_utf16(text);
+  return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
 #else
   if (!host.empty()) return make_error(kNotAPath);  // no remote hosts in a local path
   std::string text;
