@@ -128,7 +128,7 @@ using Ipv6 = std::array<uint16_t, 8>;
 
 std::optional<Ipv6> parse_ipv6(std::string_view input) {
   Ipv6 address{};
-  size_t piece = 0;
+  size_t field = 0;
   std::optional<size_t> compress;
   size_t p = 0;
   const auto at = [&](size_t i) { return i < input.size() ? input[i] : '\0'; };
@@ -136,14 +136,14 @@ std::optional<Ipv6> parse_ipv6(std::string_view input) {
   if (at(p) == ':') {
     if (at(p + 1) != ':') return std::nullopt;
     p += 2;
-    compress = ++piece;
+    compress = ++field;
   }
   while (!eof()) {
-    if (piece == 8) return std::nullopt;
+    if (field == 8) return std::nullopt;
     if (at(p) == ':') {
       if (compress) return std::nullopt;
       ++p;
-      compress = ++piece;
+      compress = ++field;
       continue;
     }
     unsigned value = 0;
@@ -156,7 +156,7 @@ std::optional<Ipv6> parse_ipv6(std::string_view input) {
     if (!eof() && at(p) == '.') {
       if (length == 0) return std::nullopt;
       p -= length;
-      if (piece > 6) return std::nullopt;
+      if (field > 6) return std::nullopt;
       int numbers_seen = 0;
       while (!eof()) {
         std::optional<unsigned> v4;
@@ -178,9 +178,9 @@ std::optional<Ipv6> parse_ipv6(std::string_view input) {
           if (*v4 > 255) return std::nullopt;
           ++p;
         }
-        address[piece] = static_cast<uint16_t>(address[piece] * 0x100 + *v4);
+        address[field] = static_cast<uint16_t>(address[field] * 0x100 + *v4);
         ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+        if (numbers_seen == 2 || numbers_seen == 4) ++field;
       }
       if (numbers_seen != 4) return std::nullopt;
       break;
@@ -190,17 +190,17 @@ std::optional<Ipv6> parse_ipv6(std::string_view input) {
     } else if (!eof()) {
       return std::nullopt;
     }
-    address[piece++] = static_cast<uint16_t>(value);
+    address[field++] = static_cast<uint16_t>(value);
   }
   if (compress) {
-    size_t swaps = piece - *compress;
-    piece = 7;
-    while (piece != 0 && swaps > 0) {
-      std::swap(address[piece], address[*compress + swaps - 1]);
-      --piece;
+    size_t swaps = field - *compress;
+    field = 7;
+    while (field != 0 && swaps > 0) {
+      std::swap(address[field], address[*compress + swaps - 1]);
+      --field;
       --swaps;
     }
-  } else if (piece != 8) {
+  } else if (field != 8) {
     return std::nullopt;
   }
   return address;

@@ -82,6 +82,15 @@ const inputs = [
   'file:///a/b/../../C:/x', 'file:///C:x', 'file:///ab:/x', 'file:..', 'file://h:1/x',
   'file://[::1]/x', 'file://1.2.3.4/x', 'file://0x7f.1/', 'file://%41/x', 'file:///tmp?q#f',
   'file:///C%3A/x', 'file:///%2e%2e/x',
+  // opaque hosts and odd characters
+  'sc://\u00f1/', 'sc://%zz/', 'sc://%/', 'sc://a\u0000b/', 'sc://a b/', 'sc://@/', 'sc://:/',
+  'sc://:12/', 'sc://[v1.x]/', 'sc://a%20b/', 'sc://ex%41mple/', 'sc://EXAMPLE/', 'sc://a<b/',
+  'sc://a{b}/', 'sc://h/\u0000', 'http://h/\u0000x', 'http://!$&\'()*+,-.;=_`{}~/',
+  'http://[www.example.com]/', 'http://0..0x300/', 'http://[v1.x]/', 'http://a.b.c.xn--pokxncvks/',
+  'http://example.com\u3002/', 'http://\u200d.com/', 'http://a\u200cb.com/', 'http://%ef%bc%85/',
+  'http://h:8080\\x', 'lorivex:/\\x', 'lorivex://a\\b/c', 'http:/h/x', 'http:h/x', 'http:\\\\h\\x',
+  'https:///h/x', 'ws:h', 'wss://h:443?x', 'ftp://u@h:21/', 'http://h/a/b/c/../../../..//x',
+  'LORIVEX://Board/%7e?%7e#%7e', 'lorivex:Open/../x', 'lorivex:?x', 'lorivex:#x', 'a:\t\n b',
 ];
 
 // Relative references against a base, to exercise the relative states.
@@ -91,6 +100,9 @@ const relative = [
   ['#frag', 'lorivex:Open'], ['C|/x', 'file:///D:/y/z'], ['/x', 'file:///D:/y/z'],
   ['..', 'file:///C:/'], ['\\\\h\\p', 'http://a/b'], ['', 'http://h/a?b#c'],
   ['https:rel', 'https://h/a/b'], ['https:rel', 'http://h/a/b'], ['//h2', 'file:///x'],
+  ['./a/../b', 'lorivex://h/x/y'], ['?', 'lorivex:Open?x#y'], ['file:x', 'file:///C:/a/b'],
+  ['/C:/x', 'file:///D:/y'], ['x', 'file://host/a/b'], ['http:', 'http://h/a?b'],
+  ['x:', 'http://h/'], ['\\x', 'lorivex://h/a'], ['..\\x', 'http://h/a/b/c'], ['%2e%2E/x', 'http://h/a/b'],
 ];
 
 // Node departs from the current URL Standard here; our parser follows the
