@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace hostkit::deep_link;
+using namespace deep_link;
 using Strings = std::vector<std::string>;
 
 TEST(DeepLinkSettings, SchemesOfOneRecordOrAListOfRecords) {
@@ -37,9 +37,7 @@ TEST(DeepLinkSettings, SchemesOfOneRecordOrAListOfRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    const auto settings = read_deep_link_settings(nlohmann::json::parse(c.json));
-    ASSERT_EQ(settings.has_value(), c.schemes.has_value());
-    if (settings) EXPECT_EQ(settings->schemes, *c.schemes);
+    EXPECT_EQ(configured_schemes(nlohmann::json::parse(c.json)), c.schemes);
   }
 }
 
@@ -69,12 +67,11 @@ TEST(DeepLinkCommandLine, OneAbsoluteUrlOfAConfiguredScheme) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
-    EXPECT_EQ(deep_link_from_command_line(c.arguments, schemes), c.link);
+    EXPECT_EQ(command_line_deep_link(c.arguments, schemes), c.link);
   }
-  EXPECT_EQ(deep_link_from_command_line(Strings{exe, "lorivex:Open"}, Strings{}), std::nullopt);
+  EXPECT_EQ(command_line_deep_link(Strings{exe, "lorivex:Open"}, Strings{}), std::nullopt);
   // Configured schemes compare byte for byte with the lower-cased scheme.
-  EXPECT_EQ(deep_link_from_command_line(Strings{exe, "lorivex:Open"}, Strings{"LORIVEX"}),
-            std::nullopt);
+  EXPECT_EQ(command_line_deep_link(Strings{exe, "lorivex:Open"}, Strings{"LORIVEX"}), std::nullopt);
 }
 
 TEST(CompactJsonList, EscapesOnlyWhatJsonRequires) {
@@ -132,9 +129,9 @@ TEST(DeepLinkPayload, StrictArrayOfAbsoluteUrls) {
 
 TEST(DeepLinkPayload, EventScriptCarriesTheListVerbatim) {
   EXPECT_EQ(
-      emit_script(Strings{"lorivex:Open"}),
+      deep_link_event_script(compact_json_list({"lorivex:Open"})),
       "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: [\"lorivex:Open\"] }))");
-  EXPECT_EQ(emit_script(Strings{"lorivex:a\"b\\c", "lorivex:x"}),
+  EXPECT_EQ(emit_script(compact_json_list({"lorivex:a\"b\\c", "lorivex:x"})),
             "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: "
             "[\"lorivex:a\\\"b\\\\c\",\"lorivex:x\"] }))");
 }
@@ -153,7 +150,7 @@ TEST(DeepLinkPayload, EventScriptGivesThePageTheExactTexts) {
           "o.detail; } };\n"
           "globalThis.window = { dispatchEvent(e) { process.stdout.write(JSON.stringify([e.type, "
           "e.detail])); } };\n"
-       << emit_script(urls) << ";\n";
+       << deep_link_event_script(compact_json_list(urls)) << ";\n";
   }
   FILE* pipe =
       ::popen((std::string("\"") + LORIVEX_NODE + "\" \"" + file.string() + "\"").c_str(), "r");

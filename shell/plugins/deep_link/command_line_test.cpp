@@ -4,10 +4,10 @@
 
 #include "util/url.hpp"
 
-namespace hostkit::deep_link {
+namespace deep_link {
 
-std::optional<std::string> deep_link_from_command_line(std::span<const std::string> arguments,
-                                                       std::span<const std::string> schemes) {
+std::optional<std::string> command_line_deep_link(const std::vector<std::string>& arguments,
+                                                  const std::vector<std::string>& schemes) {
   if (arguments.size() != 2) return std::nullopt;
   auto url = util::Url::parse(arguments[1]);
   if (!url) return std::nullopt;
@@ -16,4 +16,4 @@ std::optional<std::string> deep_link_from_command_line(std::span<const std::stri
   return url->href();
 }
 
-}  // namespace hostkit::deep_link
+}  // namespace deep_link

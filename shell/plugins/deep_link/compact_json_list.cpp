@@ -1,6 +1,6 @@
 #include "shell/plugins/deep_link/compact_json_list.hpp"
 
-namespace hostkit::deep_link {
+namespace deep_link {
 namespace {
 
 void append_json_string(std::string& out, const std::string& text) {
@@ -45,7 +45,7 @@ void append_json_string(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::string compact_json_list(std::span<const std::string> items) {
+std::string compact_json_list(const std::vector<std::string>& items) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) {
     if (i != 0) out += ',';
@@ -55,4 +55,4 @@ std::string compact_json_list(std::span<const std::string> items) {
   return out;
 }
 
-}  // namespace hostkit::deep_link
+}  // namespace deep_link

@@ -2,15 +2,15 @@
 // Lists of URL texts written as JSON, the form in which deep links travel to
 // the page: no white space, and only the escapes JSON requires.
 
-#include <span>
 #include <string>
+#include <vector>
 
-namespace hostkit::deep_link {
+namespace deep_link {
 
 // "[" items "," ... "]". In each string only '"' and '\' are escaped with a
 // backslash, U+0008/09/0A/0C/0D as \b \t \n \f \r, other characters below
 // U+0020 as \u00xx (lower-case hex); everything else, "/" and U+2028
 // included, is written unchanged.
-std::string compact_json_list(std::span<const std::string> items);
+std::string compact_json_list(const std::vector<std::string>& items);
 
-}  // namespace hostkit::deep_link
+}  // namespace deep_link

@@ -2,10 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/plugins/deep_link/compact_json_list.hpp"
 #include "util/url.hpp"
 
-namespace hostkit::deep_link {
+namespace deep_link {
 
 std::optional<std::vector<std::string>> read_deep_link_payload(std::string_view payload) {
   // The JSON reader would skip a byte-order mark, which is not white space.
@@ -23,9 +22,11 @@ std::optional<std::vector<std::string>> read_deep_link_payload(std::string_view 
   return urls;
 }
 
-std::string emit_script(std::span<const std::string> urls) {
-  return "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: " +
-         compact_json_list(urls) + " }))";
+std::string deep_link_event_script(std::string_view compact_list) {
+  std::string script = "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: ";
+  script += compact_list;
+  script += " }))";
+  return script;
 }
 
-}  // namespace hostkit::deep_link
+}  // namespace deep_link

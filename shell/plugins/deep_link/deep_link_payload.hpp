@@ -2,12 +2,11 @@
 // Reading the payload of the "deep-link://new-url" event.
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace hostkit::deep_link {
+namespace deep_link {
 
 // The payload must be one JSON array, with only white space around and
 // between its tokens, whose every item is a string holding an absolute URL.
@@ -15,8 +14,11 @@ namespace hostkit::deep_link {
 // fails: a bad event is ignored as a whole.
 std::optional<std::vector<std::string>> read_deep_link_payload(std::string_view payload);
 
-// The script that raises `lx:deep-link` on the page's window with the URL
-// texts as the event's detail.
-std::string emit_script(std::span<const std::string> urls);
+// The script that raises `lx:deep-link` on the page's window; its detail is
+// `compact_list`, a compact JSON list of URL texts.
+std::string deep_link_event_script(std::string_view compact_list);
+inline std::string emit_script(std::string_view compact_list) {
+  return deep_link_event_script(compact_list);
+}
 
-}  // namespace hostkit::deep_link
+}  // namespace deep_link

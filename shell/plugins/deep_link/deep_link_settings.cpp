@@ -1,6 +1,6 @@
 #include "shell/plugins/deep_link/deep_link_settings.hpp"
 
-namespace hostkit::deep_link {
+namespace deep_link {
 namespace {
 
 bool append_schemes(const nlohmann::json& record, std::vector<std::string>& schemes) {
@@ -16,18 +16,18 @@ bool append_schemes(const nlohmann::json& record, std::vector<std::string>& sche
 
 }  // namespace
 
-std::optional<DeepLinkSettings> read_deep_link_settings(const nlohmann::json& settings) {
+std::optional<std::vector<std::string>> configured_schemes(const nlohmann::json& settings) {
   if (!settings.is_object()) return std::nullopt;
   const auto desktop = settings.find("desktop");
   if (desktop == settings.end()) return std::nullopt;
-  DeepLinkSettings read;
+  std::vector<std::string> schemes;
   if (desktop->is_array()) {
     for (const auto& record : *desktop)
-      if (!append_schemes(record, read.schemes)) return std::nullopt;
-  } else if (!append_schemes(*desktop, read.schemes)) {
+      if (!append_schemes(record, schemes)) return std::nullopt;
+  } else if (!append_schemes(*desktop, schemes)) {
     return std::nullopt;
   }
-  return read;
+  return schemes;
 }
 
-}  // namespace hostkit::deep_link
+}  // namespace deep_link

@@ -7,15 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-namespace hostkit::deep_link {
-
-struct DeepLinkSettings {
-  // Every record's schemes, joined in order.
-  std::vector<std::string> schemes;
-};
+namespace deep_link {
 
 // Reads {"desktop": {"schemes": [...]}}, where "desktop" may also be a list
-// of such records. Missing or ill-formed settings give nothing.
-std::optional<DeepLinkSettings> read_deep_link_settings(const nlohmann::json& settings);
+// of such records, and gives every record's schemes joined in order.
+// Missing or ill-formed settings give nothing (no deep-link settings).
+std::optional<std::vector<std::string>> configured_schemes(const nlohmann::json& settings);
 
-}  // namespace hostkit::deep_link
+}  // namespace deep_link
