@@ -6,8 +6,9 @@
 
 namespace util {
 
-// Each set holds the one before it in this list plus a few characters;
-// `SpecialQuery` extends `Query` and `Path` extends `Query` too.
+// The URL Standard's percent-encode sets. Every set holds `C0Control`;
+// `SpecialQuery` and `Path` extend `Query`, `Userinfo` extends `Path`, and
+// `Component` extends `Userinfo`.
 enum class EncodeSet {
   C0Control,     // C0 controls and every byte above 0x7E
   Fragment,      // + space " < > `
