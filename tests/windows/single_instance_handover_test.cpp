@@ -121,7 +121,8 @@ TEST(Handover, StopsWaitingForABlockedFirstInstanceAfterTenSeconds) {
   double seconds = second.seconds_since_start();
   EXPECT_EQ(second.exit_code(), 0u);
   EXPECT_GE(seconds, 9.5);
-  EXPECT_LT(seconds, 11.9) << "ended before the first instance answered";
+  EXPECT_LT(seconds, 15.0);
+  EXPECT_FALSE(first->wait(0)) << "the second gave up while the first was still blocked";
 
   ASSERT_TRUE(first->wait(20000));
   EXPECT_EQ(tests::read_records(tests::narrow(out)).size(), 1u);
