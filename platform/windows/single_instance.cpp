@@ -44,7 +44,13 @@ LRESULT handle_copy_data(HWND window, LPARAM lparam) {
     message.payload.assign(static_cast<const char*>(data->lpData), data->cbData);
   }
   auto* state = reinterpret_cast<HandoverWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (state != nullptr && state->receiver) state->receiver(message);
+  if (state != nullptr && state->receiver) {
+    // An exception must not unwind through the system's message dispatch.
+    try {
+      state->receiver(message);
+    } catch (...) {
+    }
+  }
   return 1;
 }
 
