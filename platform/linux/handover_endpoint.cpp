@@ -51,6 +51,7 @@ std::optional<HandoverMessage> read_frame(int fd, int wake_fd) {
 // Runs `message` through the receiver on the event loop and waits until it
 // has returned. False when the endpoint closed or the loop never ran it.
 bool deliver(const std::shared_ptr<Shared>& shared, HandoverMessage message) {
+  if (!shared->post) return false;
   auto done = std::make_shared<bool>(false);
   shared->post([shared, done, message = std::move(message)] {
     bool closing;
@@ -58,7 +59,7 @@ bool deliver(const std::shared_ptr<Shared>& shared, HandoverMessage message) {
       std::lock_guard lock(shared->mutex);
       closing = shared->closing;
     }
-    if (!closing) shared->receiver(message);
+    if (!closing && shared->receiver) shared->receiver(message);
     {
       std::lock_guard lock(shared->mutex);
       *done = true;

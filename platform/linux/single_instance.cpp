@@ -75,8 +75,8 @@ InstanceDecision acquire_single_instance(const std::string& identifier, Handover
     decision.lock = std::make_unique<LinuxInstanceLock>(UniqueFd(), nullptr);
     return decision;
   }
-  UniqueFd lock_file(
-      ::open(instance_lock_path(*folder, identifier).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  UniqueFd lock_file(::open(instance_lock_path(*folder, identifier).c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock_file.valid()) {
     int locked;
     do {

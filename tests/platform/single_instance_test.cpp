@@ -224,6 +224,21 @@ TEST_F(SingleInstance, FramesAboveTheSizeLimitAreRefusedUnread) {
   stop(*first);
 }
 
+TEST_F(SingleInstance, SenderStopsWaitingForABlockedFirstInstanceAfterTenSeconds) {
+  // The first instance's loop is busy far longer than the sender waits.
+  auto first = start_first(/*delay_ms=*/12000);
+  const auto started = std::chrono::steady_clock::now();
+  const auto ended = launch_second({"lorivex:patient"});
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_TRUE(ended.exited);
+  EXPECT_EQ(ended.code, 0);
+  EXPECT_GE(took, std::chrono::milliseconds(10000));
+  EXPECT_FALSE(std::filesystem::exists(record)) << "the receiver is still running";
+  stop(*first);  // after the receiver returns
+  ASSERT_EQ(received().size(), 1u) << "the message still arrives";
+  EXPECT_EQ(received()[0].args.back(), "lorivex:patient");
+}
+
 TEST_F(SingleInstance, LockHeldWithoutEndpointMakesTheSecondGiveUpAfterItsTries) {
   // Someone holds the lock but serves nothing: the launch stays a second
   // instance, tries for about a second and ends quietly with 0.
