@@ -110,7 +110,14 @@ void accept_loop(std::shared_ptr<Shared> shared, int listener) {
     }
     if (fds[1].revents != 0) break;
     UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!connection.valid()) continue;
+    if (!connection.valid()) {
+      // Out of descriptors: the pending connection stays readable, so pause
+      // instead of spinning.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      continue;
+    }
     reap_finished(connections);
     if (connections.size() >= kMaxConnections) continue;  // closed unread
     auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -177,6 +184,7 @@ util::Result<std::unique_ptr<HandoverEndpoint>> HandoverEndpoint::open(
 }
 
 HandoverEndpoint::~HandoverEndpoint() {
+  if (!acceptor_.joinable()) return;  // open() failed before serving
   {
     std::lock_guard lock(shared_->mutex);
     shared_->closing = true;

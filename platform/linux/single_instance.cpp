@@ -88,12 +88,17 @@ InstanceDecision acquire_single_instance(const std::string& identifier, Handover
     }
     if (locked != 0) lock_file.reset();
   }
-  auto endpoint = HandoverEndpoint::open(handover_socket_path(*folder, identifier),
+  // Only the lock holder may (re)bind the socket path: without the lock an
+  // instance that does hold it could be serving there. Without an endpoint
+  // this stays the first instance; later launches find nothing to hand over
+  // to and end after their tries.
+  std::unique_ptr<HandoverEndpoint> endpoint;
+  if (lock_file.valid()) {
+    auto opened = HandoverEndpoint::open(handover_socket_path(*folder, identifier),
                                          std::move(receiver), std::move(post));
-  // Without an endpoint this stays the first instance; later launches find
-  // nothing to hand over to and end after their tries.
-  decision.lock = std::make_unique<LinuxInstanceLock>(std::move(lock_file),
-                                                      endpoint ? std::move(*endpoint) : nullptr);
+    if (opened) endpoint = std::move(*opened);
+  }
+  decision.lock = std::make_unique<LinuxInstanceLock>(std::move(lock_file), std::move(endpoint));
   return decision;
 }
 

@@ -281,6 +281,16 @@ TEST_F(SingleInstance, KilledFirstLeavesAStaleSocketThatTheNextFirstReplaces) {
   stop(*next);
 }
 
+TEST_F(SingleInstance, FirstInstanceWhoseSocketCannotBeBoundStillRunsAndEndsCleanly) {
+  std::filesystem::create_directories(socket_path);  // a folder blocks the name
+  auto first = start_first();
+  const auto ended = launch_second({"nowhere"});
+  EXPECT_EQ(read_file(home.root.path() / "ready-second"), "second");
+  EXPECT_EQ(ended.code, 0);
+  EXPECT_FALSE(std::filesystem::exists(record));
+  stop(*first);
+}
+
 TEST_F(SingleInstance, RuntimeFolderOpenToOthersIsNotUsed) {
   // A runtime folder others can enter is passed over for a private one
   // under the temporary folder.
