@@ -41,7 +41,7 @@ std::optional<HandoverMessage> read_frame(int fd, int wake_fd) {
   while (reader.state() == HandoverFrameReader::State::kIncomplete) {
     chunk.clear();
     if (read_some(fd, chunk, 65536, deadline, wake_fd) != IoResult::kOk) return std::nullopt;
-    // A frame is one message: bytes after it are not read.
+    // A frame is one message: bytes after it are ignored.
     reader.feed(chunk);
   }
   if (reader.state() != HandoverFrameReader::State::kComplete) return std::nullopt;
