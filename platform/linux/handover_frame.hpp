@@ -21,7 +21,7 @@ inline constexpr size_t kHandoverAnswerSize = 4;
 std::string encode_handover_frame(const HandoverMessage& message);
 std::string encode_handover_answer();
 
-// Collects one frame from bytes that arrive in pieces.
+// Collects one frame from bytes that arrive in chunks.
 class HandoverFrameReader {
  public:
   enum class State { kIncomplete, kComplete, kTooLarge };

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes, cut into arbitrary pieces, to the hand-over frame
+// Feeds arbitrary bytes, cut into arbitrary chunks, to the hand-over frame
 // reader and decodes whatever frame it completes, as the first instance
 // does with what a local peer sends.
 #include <cstddef>
@@ -10,14 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // The first byte chooses the piece size, like reads of varying length.
-  const size_t piece = size_t(data[0]) + 1;
+  // The first byte chooses the chunk size, like reads of varying length.
+  const size_t chunk = size_t(data[0]) + 1;
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   platform::linux_impl::HandoverFrameReader reader;
   using State = platform::linux_impl::HandoverFrameReader::State;
   size_t offset = 0;
   while (reader.state() == State::kIncomplete && offset < bytes.size()) {
-    const size_t used = reader.feed(bytes.substr(offset, piece));
+    const size_t used = reader.feed(bytes.substr(offset, chunk));
     if (used == 0) __builtin_trap();  // no progress while incomplete
     offset += used;
   }

@@ -13,16 +13,16 @@ TEST(HandoverFrame, HeaderIsIdThenLengthLittleEndian) {
   EXPECT_EQ(encode_handover_answer(), std::string("\x01\0\0\0", 4));
 }
 
-TEST(HandoverFrame, ReaderCollectsAFrameFedInAnyPieces) {
+TEST(HandoverFrame, ReaderCollectsAFrameFedInAnyChunks) {
   const std::string payload("dir\0arg\0\xFF", 9);
   const std::string frame = encode_handover_frame({1542, payload}) + "next frame's bytes";
-  for (size_t piece : {1u, 3u, 7u, 8u, 64u}) {
+  for (size_t chunk : {1u, 3u, 7u, 8u, 64u}) {
     HandoverFrameReader reader;
     size_t offset = 0;
     while (reader.state() == State::kIncomplete && offset < frame.size()) {
-      offset += reader.feed(std::string_view(frame).substr(offset, piece));
+      offset += reader.feed(std::string_view(frame).substr(offset, chunk));
     }
-    ASSERT_EQ(reader.state(), State::kComplete) << piece;
+    ASSERT_EQ(reader.state(), State::kComplete) << chunk;
     EXPECT_EQ(offset, 8 + payload.size()) << "bytes after the frame are left unread";
     EXPECT_EQ(reader.message().data_id, 1542u);
     EXPECT_EQ(reader.message().payload, payload);
