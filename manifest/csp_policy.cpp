@@ -1,0 +1,14 @@
+#include <algorithm>
+#include <variant>
+
+#include "manifest/app_config.hpp"
+
+namespace manifest {
+
+bool AppConfig::may_modify_csp_directive(const std::string& directive) const {
+  if (const bool* all = std::get_if<bool>(&cspUnmodifiedDirectives)) return !*all;
+  const auto& names = std::get<std::vector<std::string>>(cspUnmodifiedDirectives);
+  return std::find(names.begin(), names.end(), directive) == names.end();
+}
+
+}  // namespace manifest

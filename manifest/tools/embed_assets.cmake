@@ -1,0 +1,27 @@
+# lorivex_embed_assets(<target> DIR <folder> [FUNCTION <name>])
+# Makes a static library that defines `const manifest::EmbeddedAssetTable&
+# manifest::<name>()` from every file below <folder>. The files are globbed
+# at configure time and re-checked on every build, so adding, removing or
+# changing one re-runs the embedder.
+function(lorivex_embed_assets target)
+  cmake_parse_arguments(A "" "DIR;FUNCTION" "" ${ARGN})
+  if(NOT A_FUNCTION)
+    set(A_FUNCTION program_asset_table)
+  endif()
+  file(GLOB_RECURSE inputs LIST_DIRECTORIES false CONFIGURE_DEPENDS "${A_DIR}/*")
+  if(NOT inputs)
+    message(WARNING "Front-end folder ${A_DIR} is missing or empty; building ${target} will fail")
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  file(MAKE_DIRECTORY ${out})
+  add_custom_command(
+    OUTPUT ${out}/asset_table.cpp ${out}/asset_blob.bin
+    COMMAND lorivex_embed_assets --input ${A_DIR} --source ${out}/asset_table.cpp
+            --blob ${out}/asset_blob.bin --function ${A_FUNCTION}
+    DEPENDS lorivex_embed_assets ${inputs}
+    COMMENT "Embedding the front-end files of ${A_DIR}"
+    VERBATIM)
+  add_library(${target} STATIC ${out}/asset_table.cpp)
+  set_source_files_properties(${out}/asset_table.cpp PROPERTIES OBJECT_DEPENDS ${out}/asset_blob.bin)
+  target_link_libraries(${target} PUBLIC lorivex_asset_table)
+endfunction()
