@@ -24,8 +24,7 @@ inline PathHashParts split_path_hash(Hash128 h) {
 
 // Slot of a path whose hash parts are `p`, for the pair (d1, d2), among
 // `entry_count` slots. The sum wraps at 2^32 before the reduction.
-inline size_t displaced_slot(const PathHashParts& p, uint32_t d1, uint32_t d2,
-                             size_t entry_count) {
+inline size_t displaced_slot(const PathHashParts& p, uint32_t d1, uint32_t d2, size_t entry_count) {
   uint32_t mixed = d2 + p.f1 * d1 + p.f2;
   return mixed % entry_count;
 }

@@ -132,9 +132,9 @@ util::Result<AssetResponse> serve_embedded_asset(const manifest::EmbeddedAssetTa
     r.body = std::move(*body);
     r.content_type = asset_content_type(requested, r.body);
     if (ends_with(candidate, ".html") && !config.csp.empty()) {
-      r.headers.emplace_back("Content-Security-Policy",
-                             page_content_security_policy(
-                                 config, manifest::script_digests(table, candidate)));
+      r.headers.emplace_back(
+          "Content-Security-Policy",
+          page_content_security_policy(config, manifest::script_digests(table, candidate)));
     }
     return r;
   }

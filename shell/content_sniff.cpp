@@ -46,13 +46,22 @@ constexpr std::array kSignatures = {
     Signature{0, "PK\x05\x06"sv, "application/zip"sv},
     Signature{0, "\x1f\x8b"sv, "application/gzip"sv},
     Signature{0, "BZh"sv, "application/x-bzip2"sv},
-    Signature{0, "\xfd" "7zXZ\x00"sv, "application/x-xz"sv},
+    Signature{0,
+              "\xfd"
+              "7zXZ\x00"sv,
+              "application/x-xz"sv},
     Signature{0, "7z\xbc\xaf\x27\x1c"sv, "application/x-7z-compressed"sv},
     Signature{0, "Rar!\x1a\x07"sv, "application/vnd.rar"sv},
     Signature{0, "\x28\xb5\x2f\xfd"sv, "application/zstd"sv},
     Signature{257, "ustar"sv, "application/x-tar"sv},
-    Signature{0, "\x00" "asm"sv, "application/wasm"sv},
-    Signature{0, "\x7f" "ELF"sv, "application/x-executable"sv},
+    Signature{0,
+              "\x00"
+              "asm"sv,
+              "application/wasm"sv},
+    Signature{0,
+              "\x7f"
+              "ELF"sv,
+              "application/x-executable"sv},
     Signature{0, "MZ"sv, "application/vnd.microsoft.portable-executable"sv},
     Signature{0, "SQLite format 3\x00"sv, "application/vnd.sqlite3"sv},
     Signature{0, "\xca\xfe\xba\xbe"sv, "application/java-vm"sv},
@@ -104,8 +113,8 @@ bool looks_like_html(std::span<const uint8_t> bytes) {
     ++i;
   }
   static constexpr std::string_view kTags[] = {
-      "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1",   "<div", "<font",
-      "<table",         "<a",    "<style", "<title", "<b",     "<body", "<br",  "<p"};
+      "<!doctype html", "<html", "<head",  "<script", "<iframe", "<h1",   "<div", "<font",
+      "<table",         "<a",    "<style", "<title",  "<b",      "<body", "<br",  "<p"};
   auto starts_nocase = [&](std::string_view word) {
     if (bytes.size() - i < word.size()) return false;
     for (size_t k = 0; k < word.size(); ++k) {

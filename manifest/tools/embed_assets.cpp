@@ -36,16 +36,22 @@ bool parse_options(int argc, char** argv, Options& o) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     std::string value = argv[i + 1];
-    if (flag == "--input") o.input = value;
-    else if (flag == "--source") o.source = value;
-    else if (flag == "--blob") o.blob = value;
-    else if (flag == "--function") o.function = value;
-    else return false;
+    if (flag == "--input")
+      o.input = value;
+    else if (flag == "--source")
+      o.source = value;
+    else if (flag == "--blob")
+      o.blob = value;
+    else if (flag == "--function")
+      o.function = value;
+    else
+      return false;
   }
   if (argc % 2 != 1 || o.input.empty() || o.source.empty() || o.blob.empty()) return false;
   if (o.function.empty() || std::isdigit(static_cast<unsigned char>(o.function[0]))) return false;
-  return std::all_of(o.function.begin(), o.function.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(o.function.begin(), o.function.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
 }
 
 std::string brotli_compress(const std::string& bytes) {
@@ -79,8 +85,9 @@ std::vector<std::string> compress_all(const std::vector<embed::SourceFile>& file
 
 bool ends_with_nocase(const std::string& s, const std::string& suffix) {
   if (s.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), s.end() - suffix.size(),
-                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return std::equal(suffix.begin(), suffix.end(), s.end() - suffix.size(), [](char a, char b) {
+    return a == std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
@@ -99,8 +106,9 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   Options opt;
   if (!parse_options(argc, argv, opt)) {
-    return fail("usage: lorivex_embed_assets --input DIR --source OUT.cpp --blob OUT.bin "
-                "[--function NAME]");
+    return fail(
+        "usage: lorivex_embed_assets --input DIR --source OUT.cpp --blob OUT.bin "
+        "[--function NAME]");
   }
   auto files = embed::read_front_end_files(opt.input);
   if (!files) return fail(files.error_message());
@@ -133,8 +141,10 @@ int main(int argc, char** argv) {
   t.function_name = opt.function;
   t.blob_path = std::filesystem::absolute(opt.blob).string();
   t.key = chd->key;
-  for (const auto& d : chd->indexes[0].displacements) t.file_index.displacements.emplace_back(d.d1, d.d2);
-  for (const auto& d : chd->indexes[1].displacements) t.page_index.displacements.emplace_back(d.d1, d.d2);
+  for (const auto& d : chd->indexes[0].displacements)
+    t.file_index.displacements.emplace_back(d.d1, d.d2);
+  for (const auto& d : chd->indexes[1].displacements)
+    t.page_index.displacements.emplace_back(d.d1, d.d2);
 
   std::string blob;
   t.files.resize(paths.size());
@@ -145,7 +155,8 @@ int main(int argc, char** argv) {
   t.blob_size = blob.size();
   t.global_digests = std::move(global_digests);
   t.pages.resize(pages.size());
-  for (size_t i = 0; i < pages.size(); ++i) t.pages[chd->indexes[1].slot_of[i]] = std::move(pages[i]);
+  for (size_t i = 0; i < pages.size(); ++i)
+    t.pages[chd->indexes[1].slot_of[i]] = std::move(pages[i]);
 
   if (!write_file(opt.blob, blob)) return fail("cannot write \"" + opt.blob + "\"");
   if (!write_file(opt.source, embed::render_table_source(t))) {
