@@ -1,16 +1,21 @@
-# lorivex_embed_assets(<target> DIR <folder> [FUNCTION <name>])
+# lorivex_embed_assets(<target> DIR <folder> [FUNCTION <name>] [DEPENDS <files>...])
 # Makes a static library that defines `const manifest::EmbeddedAssetTable&
 # manifest::<name>()` from every file below <folder>. The files are globbed
 # at configure time and re-checked on every build, so adding, removing or
-# changing one re-runs the embedder.
+# changing one re-runs the embedder. A folder made during the build names
+# the files that make it with DEPENDS instead.
 function(lorivex_embed_assets target)
-  cmake_parse_arguments(A "" "DIR;FUNCTION" "" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;FUNCTION" "DEPENDS" ${ARGN})
   if(NOT A_FUNCTION)
     set(A_FUNCTION program_asset_table)
   endif()
-  file(GLOB_RECURSE inputs LIST_DIRECTORIES false CONFIGURE_DEPENDS "${A_DIR}/*")
-  if(NOT inputs)
-    message(WARNING "Front-end folder ${A_DIR} is missing or empty; building ${target} will fail")
+  if(A_DEPENDS)
+    set(inputs ${A_DEPENDS})
+  else()
+    file(GLOB_RECURSE inputs LIST_DIRECTORIES false CONFIGURE_DEPENDS "${A_DIR}/*")
+    if(NOT inputs)
+      message(WARNING "Front-end folder ${A_DIR} is missing or empty; building ${target} will fail")
+    endif()
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
   file(MAKE_DIRECTORY ${out})

@@ -23,7 +23,8 @@ util::Result<std::vector<SourceFile>> read_front_end_files(const std::string& fo
     std::ifstream in(it->path(), std::ios::binary);
     if (!in) return util::make_error("cannot read \"" + it->path().string() + "\"");
     SourceFile f;
-    f.path = "/" + fs::relative(it->path(), folder, ec).generic_string();
+    f.path = "/";
+    f.path += fs::relative(it->path(), folder, ec).generic_string();
     f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return util::make_error("cannot read \"" + it->path().string() + "\"");
     files.push_back(std::move(f));
