@@ -133,7 +133,7 @@ TEST(AssetTable, PageDigestsCoverInlineScriptsOnly) {
 }
 
 TEST(AssetTool, MissingOrEmptyFolderFailsWithAClearMessage) {
-  const fs::path scratch = fs::temp_directory_path() / "lorivex_embed_tool_test";
+  const fs::path scratch = asset_test::scratch_path("lorivex_embed_tool_test");
   fs::remove_all(scratch);
   fs::create_directories(scratch / "empty");
   struct Case {

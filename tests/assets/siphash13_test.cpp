@@ -57,7 +57,7 @@ TEST(SipHash, SipHash13Wide_AgreesWithIndependentImplementation) {
   for (const Case& c : cases) {
     input << "1 3 0 " << c.key << " 128 " << hex(c.message) << "\n";
   }
-  auto tmp = std::filesystem::temp_directory_path() / "lorivex_siphash_cases.txt";
+  auto tmp = asset_test::scratch_path("lorivex_siphash_cases");
   std::ofstream(tmp) << input.str();
   auto r = asset_test::run_command("python3 " + asset_test::shell_quote(SIPHASH_REFERENCE) + " < " +
                                    asset_test::shell_quote(tmp.string()));

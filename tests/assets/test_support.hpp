@@ -2,6 +2,7 @@
 // Small helpers for the asset tests: running a real process and reading the
 // fixture from disk.
 
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +35,11 @@ inline std::string shell_quote(const std::string& s) {
   return out + "'";
 }
 
+// A scratch path of this test process, so parallel runs never share one.
+inline std::filesystem::path scratch_path(const std::string& name) {
+  return std::filesystem::temp_directory_path() / (name + "." + std::to_string(getpid()));
+}
+
 inline std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -41,7 +47,7 @@ inline std::string read_file(const std::filesystem::path& p) {
 
 // The policy digest of `bytes` as the openssl command line computes it.
 inline std::string openssl_csp_digest(const std::string& bytes) {
-  auto tmp = std::filesystem::temp_directory_path() / "lorivex_asset_digest_input";
+  auto tmp = scratch_path("lorivex_asset_digest_input");
   std::ofstream(tmp, std::ios::binary) << bytes;
   CommandOutput r =
       run_command("openssl dgst -sha256 -binary " + shell_quote(tmp.string()) + " | base64 -w0");
