@@ -19,11 +19,14 @@ function(lorivex_embed_assets target)
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
   file(MAKE_DIRECTORY ${out})
+  # Rewritten only when the list changes, so removing a file re-embeds too.
+  string(REPLACE ";" "\n" input_list "${inputs}")
+  file(CONFIGURE OUTPUT ${out}/inputs.txt CONTENT "${input_list}\n" @ONLY)
   add_custom_command(
     OUTPUT ${out}/asset_table.cpp ${out}/asset_blob.bin
     COMMAND lorivex_embed_assets --input ${A_DIR} --source ${out}/asset_table.cpp
             --blob ${out}/asset_blob.bin --function ${A_FUNCTION}
-    DEPENDS lorivex_embed_assets ${inputs}
+    DEPENDS lorivex_embed_assets ${inputs} ${out}/inputs.txt
     COMMENT "Embedding the front-end files of ${A_DIR}"
     VERBATIM)
   add_library(${target} STATIC ${out}/asset_table.cpp)
