@@ -2,8 +2,11 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 
-add_library(lorivex_asset_table STATIC embedded_asset_table.cpp siphash13.cpp)
-target_link_libraries(lorivex_asset_table PUBLIC PkgConfig::BROTLIDEC)
+# The path hash is shared by the build tool and the reader.
+add_library(lorivex_siphash STATIC siphash13.cpp)
+
+add_library(lorivex_asset_table STATIC embedded_asset_table.cpp)
+target_link_libraries(lorivex_asset_table PUBLIC lorivex_siphash PkgConfig::BROTLIDEC)
 
 add_subdirectory(tools)
 include(${CMAKE_CURRENT_SOURCE_DIR}/tools/embed_assets.cmake)

@@ -9,11 +9,11 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
