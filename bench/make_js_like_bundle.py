@@ -17,11 +17,11 @@ while size < 2_200_000:
     name = "".join(rng.choice("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_$") for _ in range(rng.randint(1, 3)))
     a, b = rng.sample(words, 2)
     num = rng.randint(0, 1 << 20)
-    piece = (f"function {name}{n}(e,t){{const n=e.{a}||t.{b};if(n.length>{num % 97})"
+    snippet = (f"function {name}{n}(e,t){{const n=e.{a}||t.{b};if(n.length>{num % 97})"
              f"return n.map(r=>r.{rng.choice(words)}+{num});return \"{a}-{b}-{num:x}\"}}"
              f"var {name}{n}$={{{a}:{num},{b}:\"{rng.choice(words)}\"}};")
-    parts.append(piece)
-    size += len(piece)
+    parts.append(snippet)
+    size += len(snippet)
     n += 1
 with open(sys.argv[1], "w") as f:
     f.write("".join(parts))
