@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <variant>
+#include <variant>
 
 #include "manifest/app_config.hpp"
 
