@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <variant>
-#include <variant>
 
 #include "manifest/app_config.hpp"
 
