@@ -38,7 +38,7 @@ class Reader {
       while (true) {
         skip_whitespace();
         std::string label;
-        if (!read_string(label)) return failure();
+        if (!read_string(&label)) return failure();
         skip_whitespace();
         if (!expect(':')) return failure();
         skip_whitespace();
@@ -117,11 +117,21 @@ class Reader {
     return true;
   }
 
-  // A JSON string, decoded. Rejects raw control characters, bad escapes,
-  // unpaired surrogates and invalid UTF-8.
-  bool read_string(std::string& out) {
+  // A JSON string, decoded into `out` (or only checked when `out` is null).
+  // Rejects raw control characters, bad escapes, unpaired surrogates and
+  // invalid UTF-8.
+  bool read_string(std::string* out) {
     if (!expect('"')) return false;
+    std::string scratch;
     while (true) {
+      // Plain ASCII runs are the common case: copy them in one piece.
+      const size_t run_start = pos_;
+      while (pos_ < text_.size()) {
+        unsigned char c = static_cast<unsigned char>(text_[pos_]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++pos_;
+      }
+      if (out) out->append(text_.data() + run_start, pos_ - run_start);
       if (at_end()) return fail("unterminated string");
       unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
@@ -131,17 +141,13 @@ class Reader {
       if (c < 0x20) return fail("control character in string");
       if (c == '\\') {
         ++pos_;
-        if (!read_escape(out)) return false;
-        continue;
-      }
-      if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-        ++pos_;
+        if (!read_escape(out ? *out : scratch)) return false;
+        scratch.clear();
         continue;
       }
       size_t length = 0;
       if (util::utf8_decode_one(text_, pos_, length) < 0) return fail("invalid UTF-8");
-      out.append(text_.substr(pos_, length));
+      if (out) out->append(text_.substr(pos_, length));
       pos_ += length;
     }
   }
@@ -296,7 +302,7 @@ class Reader {
       while (true) {
         skip_whitespace();
         std::string key;
-        if (!read_string(key)) return false;
+        if (!read_string(&key)) return false;
         skip_whitespace();
         if (!expect(':')) return false;
         skip_whitespace();
@@ -370,18 +376,14 @@ class Reader {
 
   bool read_member_key() {
     skip_whitespace();
-    std::string ignored;
-    if (!read_string(ignored)) return false;
+    if (!read_string(nullptr)) return false;
     skip_whitespace();
     return expect(':');
   }
 
   bool skip_scalar() {
     char c = peek();
-    if (c == '"') {
-      std::string ignored;
-      return read_string(ignored);
-    }
+    if (c == '"') return read_string(nullptr);
     if (consume_literal("true") || consume_literal("false") || consume_literal("null")) return true;
     NumberToken token;
     return read_number(token);
