@@ -51,6 +51,23 @@ TEST(ReplaceFileContent, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(*read, "{}");
 }
 
+TEST(ReplaceFileContent, KeepsALinkAndThePermissionsOfTheOldFile) {
+  TempFolder folder;
+  const auto target = folder / "dotfiles-window-state.json";
+  const auto link = folder / ".window-state.json";
+  testing::write_text(target, "old");
+  std::filesystem::permissions(
+      target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(target, link);
+
+  ASSERT_TRUE(replace_file_content(link, "new").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(testing::read_text(target), "new");
+  EXPECT_EQ(std::filesystem::status(target).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(entries_in(folder.path()), 2u);
+}
+
 TEST(ReplaceFileContent, FailedWriteKeepsTheOldFile) {
   TempFolder folder;
   const auto file = folder / ".window-state.json";
@@ -70,8 +87,8 @@ TEST(ReplaceFileContent, UnwritableFolderKeepsTheOldFile) {
   TempFolder folder;
   const auto file = folder / ".window-state.json";
   testing::write_text(file, "old");
-  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
-                                                  std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(replace_file_content(file, "new").ok());
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(testing::read_text(file), "old");

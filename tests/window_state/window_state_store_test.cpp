@@ -81,38 +81,58 @@ TEST_F(WindowStateStoreTest, RestorePlacesTheWindowOnlyWhenACornerIsOnAMonitor) 
     Calls expected;
   };
   const Case cases[] = {
-      {"whole rectangle on the monitor", geometry(800, 600, 100, 100, 0, 0), one,
+      {"whole rectangle on the monitor",
+       geometry(800, 600, 100, 100, 0, 0),
+       one,
        {"set_outer_position(100,100)", "set_inner_size(800,600)", "set_fullscreen(false)"}},
       {"monitor gone: size, maximized and fullscreen still applied",
-       geometry(800, 600, 3000, 100, 3000, 100, true, true, true, true), one,
+       geometry(800, 600, 3000, 100, 3000, 100, true, true, true, true),
+       one,
        {"set_inner_size(800,600)", "maximize", "set_fullscreen(true)"}},
-      {"only the top-left corner on the monitor", geometry(800, 600, 1900, 1000, 0, 0), one,
+      {"only the top-left corner on the monitor",
+       geometry(800, 600, 1900, 1000, 0, 0),
+       one,
        {"set_outer_position(1900,1000)", "set_inner_size(800,600)", "set_fullscreen(false)"}},
-      {"only the bottom-right corner on the monitor", geometry(800, 600, -700, -500, 0, 0), one,
+      {"only the bottom-right corner on the monitor",
+       geometry(800, 600, -700, -500, 0, 0),
+       one,
        {"set_outer_position(-700,-500)", "set_inner_size(800,600)", "set_fullscreen(false)"}},
-      {"right edge at the monitor's left edge", geometry(800, 600, -800, 0, 0, 0), one,
+      {"right edge at the monitor's left edge",
+       geometry(800, 600, -800, 0, 0, 0),
+       one,
        {"set_outer_position(-800,0)", "set_inner_size(800,600)", "set_fullscreen(false)"}},
-      {"left edge at the monitor's x + width", geometry(800, 600, 1920, 0, 0, 0), one,
+      {"left edge at the monitor's x + width",
+       geometry(800, 600, 1920, 0, 0, 0),
+       one,
        {"set_inner_size(800,600)", "set_fullscreen(false)"}},
-      {"top edge at the monitor's y + height", geometry(800, 600, 0, 1080, 0, 0), one,
+      {"top edge at the monitor's y + height",
+       geometry(800, 600, 0, 1080, 0, 0),
+       one,
        {"set_inner_size(800,600)", "set_fullscreen(false)"}},
-      {"on the second monitor of the list", geometry(800, 600, 2000, 100, 0, 0),
+      {"on the second monitor of the list",
+       geometry(800, 600, 2000, 100, 0, 0),
        {monitor(0, 0, 1920, 1080), monitor(1920, 0, 2560, 1440)},
        {"set_outer_position(2000,100)", "set_inner_size(800,600)", "set_fullscreen(false)"}},
-      {"monitor left of the primary", geometry(800, 600, -1500, 200, 0, 0),
+      {"monitor left of the primary",
+       geometry(800, 600, -1500, 200, 0, 0),
        {monitor(-1920, 0, 1920, 1080)},
        {"set_outer_position(-1500,200)", "set_inner_size(800,600)", "set_fullscreen(false)"}},
-      {"no monitors", geometry(800, 600, 100, 100, 0, 0), {},
+      {"no monitors",
+       geometry(800, 600, 100, 100, 0, 0),
+       {},
        {"set_inner_size(800,600)", "set_fullscreen(false)"}},
       {"maximized record placed at prev_x/prev_y",
-       geometry(800, 600, 5000, 5000, 100, 50, true), one,
+       geometry(800, 600, 5000, 5000, 100, 50, true),
+       one,
        {"set_outer_position(100,50)", "set_inner_size(800,600)", "maximize",
         "set_fullscreen(false)"}},
       {"maximized record whose prev_x/prev_y is off screen",
-       geometry(800, 600, 100, 100, 5000, 5000, true), one,
+       geometry(800, 600, 100, 100, 5000, 5000, true),
+       one,
        {"set_inner_size(800,600)", "maximize", "set_fullscreen(false)"}},
       {"corner past the 32-bit range does not wrap onto the monitor",
-       geometry(2147483650u, 600, 2147483647, 0, 0, 0), one,
+       geometry(2147483650u, 600, 2147483647, 0, 0, 0),
+       one,
        {"set_inner_size(2147483650,600)", "set_fullscreen(false)"}},
   };
   for (const auto& c : cases) {
@@ -381,8 +401,9 @@ TEST_F(WindowStateStoreTest, FailedSaveLeavesTheOldFile) {
 }
 
 TEST_F(WindowStateStoreTest, UnusableFileGivesAnEmptyCacheAndTheNextSaveWritesThisRun) {
-  testing::write_text(file_, "{\"gone\": [1, 1, 0, 0, 0, 0, false, true, true, false], "
-                             "\"main\": [1, 1, 0, 0, 0, 0, false, true, true]}");
+  testing::write_text(file_,
+                      "{\"gone\": [1, 1, 0, 0, 0, 0, false, true, true, false], "
+                      "\"main\": [1, 1, 0, 0, 0, 0, false, true, true]}");
   WindowStateStore store;
   EXPECT_FALSE(store.load(file_).ok());
   FakeWindow window;

@@ -1,6 +1,7 @@
 #include "shell/plugins/window_state/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,13 +69,30 @@ util::Result<std::string> read_file_content(const std::filesystem::path& path) {
   return content;
 }
 
-util::Status replace_file_content(const std::filesystem::path& path, std::string_view content) {
+util::Status replace_file_content(const std::filesystem::path& link_or_file,
+                                  std::string_view content) {
+  // A linked file (say, from a dotfiles folder) is replaced where it lives,
+  // so the link stays.
+  std::error_code ec;
+  std::filesystem::path path = link_or_file;
+  if (std::filesystem::is_symlink(link_or_file, ec)) {
+    auto target = std::filesystem::weakly_canonical(link_or_file, ec);
+    if (!ec) path = target;
+  }
+
   const std::filesystem::path temp = temp_path_beside(path);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return os_error("cannot create", temp, errno);
 
   int err = 0;
-  bool ok = write_all(fd, content, err);
+  bool ok = true;
+  // The new file keeps the permissions the user gave the old one.
+  struct stat old_file {};
+  if (::stat(path.c_str(), &old_file) == 0 && ::fchmod(fd, old_file.st_mode & 07777) != 0) {
+    ok = false;
+    err = errno;
+  }
+  ok = ok && write_all(fd, content, err);
   if (ok && ::fsync(fd) != 0) {
     ok = false;
     err = errno;
