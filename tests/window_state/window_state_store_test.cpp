@@ -334,7 +334,7 @@ TEST_F(WindowStateStoreTest, TheRestoresOwnWindowChangesAreNotRecorded) {
   EXPECT_EQ(store.record("main"), record);
 
   // Once the restore has ended, the same reports are recorded.
-  window.set_outer_position({200, 300});
+  ASSERT_TRUE(window.set_outer_position({200, 300}).ok());
   EXPECT_EQ(store.record("main"), geometry(800, 600, 201, 301, 100, 100));
 }
 
