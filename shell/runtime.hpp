@@ -31,16 +31,17 @@ class Runtime {
   void spawn_blocking(std::function<T()> work, std::function<void(util::Result<T>)> then) {
     auto shared_then = std::make_shared<std::function<void(util::Result<T>)>>(std::move(then));
     auto slot = std::make_shared<std::optional<util::Result<T>>>();
-    run_blocking([work = std::move(work), slot] { slot->emplace(work()); },
-                 [this, slot, shared_then](std::optional<std::string> failure) {
-                   spawn([slot, shared_then, failure = std::move(failure)] {
-                     if (failure) {
-                       (*shared_then)(util::make_error(*failure));
-                     } else {
-                       (*shared_then)(std::move(**slot));
-                     }
-                   });
-                 });
+    run_blocking(
+        [work = std::move(work), slot] { slot->emplace(work()); },
+        [this, slot, shared_then](std::optional<std::string> failure) {
+          spawn([slot, shared_then, failure = std::move(failure)] {
+            if (failure) {
+              (*shared_then)(util::make_error(*failure));
+            } else {
+              (*shared_then)(std::move(**slot));
+            }
+          });
+        });
   }
 
   unsigned worker_count() const;
