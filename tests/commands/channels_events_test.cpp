@@ -15,8 +15,7 @@ using hostkit::ChannelStore;
 TEST(Channels, SmallMessagesInlineLargeOnesParked) {
   ChannelStore store;
   const std::string small = store.message_script("main", 12, {{"event", "Progress"}});
-  EXPECT_EQ(small,
-            "window.__HOSTKIT_INTERNALS__.channelMessage(12, 0, {\"event\":\"Progress\"});");
+  EXPECT_EQ(small, "window.__HOSTKIT_INTERNALS__.channelMessage(12, 0, {\"event\":\"Progress\"});");
   EXPECT_EQ(store.parked_count(), 0u);
 
   const nlohmann::json big = {{"data", std::string(hostkit::kMaxInlineChannelMessage, 'x')}};
@@ -41,8 +40,8 @@ TEST(Channels, FetchCommandAnswersParkedMessage) {
   store.message_script("main", 4, std::string(9000, 'y'));
   auto answer = std::make_shared<test::Answer>();
   {
-    auto request = test::make_request(hostkit::kChannelFetchCommand, test::json_body(R"({"id":1})"),
-                                      answer);
+    auto request =
+        test::make_request(hostkit::kChannelFetchCommand, test::json_body(R"({"id":1})"), answer);
     store.handle_fetch(request);
   }
   EXPECT_TRUE(answer->ok);
@@ -50,8 +49,8 @@ TEST(Channels, FetchCommandAnswersParkedMessage) {
 
   auto missing = std::make_shared<test::Answer>();
   {
-    auto request = test::make_request(hostkit::kChannelFetchCommand, test::json_body(R"({"id":1})"),
-                                      missing);
+    auto request =
+        test::make_request(hostkit::kChannelFetchCommand, test::json_body(R"({"id":1})"), missing);
     store.handle_fetch(request);
   }
   EXPECT_FALSE(missing->ok);

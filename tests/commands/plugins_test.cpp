@@ -83,15 +83,14 @@ TEST(OpenerScope, DenialsWinAndOpenerFailuresPassThrough) {
   EXPECT_TRUE(hostkit::opener::url_allowed(scope, "https://good.example/x"));
   EXPECT_FALSE(hostkit::opener::url_allowed(manifest::Scope{}, "https://good.example/x"));
   auto status = hostkit::opener::open_url_in_scope(
-      scope, "https://good.example/", [](const std::string&) -> util::Status {
-        return util::make_error("no handler");
-      });
+      scope, "https://good.example/",
+      [](const std::string&) -> util::Status { return util::make_error("no handler"); });
   EXPECT_EQ(status.error_message(), "no handler");
 }
 
 util::Result<platform::MessageDialogRequest> read(const std::string& args) {
-  auto request =
-      test::make_request("plugin:dialog|message", test::json_body(args), std::make_shared<test::Answer>());
+  auto request = test::make_request("plugin:dialog|message", test::json_body(args),
+                                    std::make_shared<test::Answer>());
   request.responder.resolve(nullptr);
   return hostkit::dialog::read_message_args(request);
 }
