@@ -88,7 +88,7 @@ class ArgReader {
   util::Result<std::optional<nlohmann::json>> optional(const std::string& key) const;
 
  private:
-  const std::string& command_;
+  std::string command_;  // owned: callers often pass a literal
   const InvokeBody& body_;
 };
 

@@ -175,6 +175,47 @@ TEST(BuiltinDispatch, UnknownCommandsAndGroups) {
   EXPECT_EQ(app.run("image", "new").value, "native images are not available in this program");
 }
 
+TEST(BuiltinDispatch, EveryGrantedCommandHasAHandler) {
+  const std::map<std::string, std::vector<std::string>> granted = {
+      {"app",
+       {"bundle_type", "hostkit_version", "identifier", "name", "register_listener",
+        "remove_listener", "supports_multiple_windows", "version"}},
+      {"event", {"emit", "emit_to", "listen", "unlisten"}},
+      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      {"menu",
+       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
+        "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
+        "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
+        "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+      {"path",
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+        "resolve_directory", "resolve_external_bin"}},
+      {"resources", {"close"}},
+      {"webview",
+       {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+      {"window",
+       {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position",
+        "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
+        "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
+        "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
+        "is_resizable", "is_visible", "minimize", "monitor_from_point", "outer_position",
+        "outer_size", "primary_monitor", "scale_factor", "scene_identifier",
+        "set_background_color", "set_theme", "start_dragging", "theme", "title",
+        "toggle_maximize"}},
+  };
+  size_t count = 0;
+  for (const auto& [group, commands] : granted) {
+    for (const auto& command : commands) {
+      FakeContext app;
+      auto answer = app.run(group, command);
+      EXPECT_TRUE(app.handled);
+      EXPECT_NE(answer.value, "Command plugin:" + group + "|" + command + " not found");
+      ++count;
+    }
+  }
+  EXPECT_EQ(count, 87u);
+}
+
 TEST(AppCommands, Answers) {
   FakeContext app;
   EXPECT_EQ(app.run("app", "version").value, "0.3.1-beta");
