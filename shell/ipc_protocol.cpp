@@ -1,7 +1,6 @@
 #include "shell/ipc_protocol.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "util/utf8.hpp"
 

@@ -22,6 +22,18 @@
 // the calling web view's current address have the asset origin. Anything
 // else is remote and the grant check refuses it before it runs. A request
 // without the right key is refused outright.
+//
+// Host to page: the page registers callbacks with
+// __HOSTKIT_INTERNALS__.transformCallback(fn, once) and gets numeric ids; the
+// host calls one by evaluating
+//     window.__HOSTKIT_INTERNALS__.runCallback(id, payload)
+// (callback_script in page_scripts.hpp). A channel is a callback id whose
+// messages carry an index so they arrive in order: small ones inline,
+//     window.__HOSTKIT_INTERNALS__.channelMessage(channel, index, message)
+// larger ones (over 8 KiB) parked host-side and announced with
+//     window.__HOSTKIT_INTERNALS__.channelData(channel, index, dataId)
+// whereupon the page fetches them with plugin:__HOSTKIT_CHANNEL__|fetch
+// {"id": dataId} (channels.hpp).
 
 #include <cstddef>
 #include <string>
