@@ -171,6 +171,15 @@ ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expec
   return parsed;
 }
 
+std::optional<PluginCommand> split_plugin_command(const std::string& name) {
+  constexpr std::string_view prefix = "plugin:";
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const size_t bar = name.find('|', prefix.size());
+  if (bar == std::string::npos || bar == prefix.size() || bar + 1 == name.size())
+    return std::nullopt;
+  return PluginCommand{name.substr(prefix.size(), bar - prefix.size()), name.substr(bar + 1)};
+}
+
 InvokeRequest make_invoke_request(ParsedCommand&& parsed, const SchemeRequest& source,
                                   InvokeResponder::Sink sink) {
   InvokeRequest request;

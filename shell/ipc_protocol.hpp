@@ -36,6 +36,7 @@
 // {"id": dataId} (channels.hpp).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -102,6 +103,14 @@ util::Result<std::string> percent_decode(std::string_view text);
 SchemeResponse format_answer(bool ok, nlohmann::json value, const std::string& allow_origin);
 SchemeResponse format_error(int status, const std::string& message,
                             const std::string& allow_origin);
+
+// "plugin:<group>|<command>" split in two; nullopt for any other name (the
+// host's own commands). The group and command must not be empty.
+struct PluginCommand {
+  std::string group;
+  std::string command;
+};
+std::optional<PluginCommand> split_plugin_command(const std::string& name);
 
 // The whole InvokeRequest for a parsed command; `sink` receives the answer.
 InvokeRequest make_invoke_request(ParsedCommand&& parsed, const SchemeRequest& source,

@@ -189,4 +189,17 @@ TEST(IpcProtocol, InvokeRequestCarriesCallerAndAnswersThroughSink) {
   EXPECT_EQ(body_text(*sent), "null");
 }
 
+TEST(IpcProtocol, PluginCommandNames) {
+  auto window = split_plugin_command("plugin:window|minimize");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->group, "window");
+  EXPECT_EQ(window->command, "minimize");
+  auto channel = split_plugin_command("plugin:__HOSTKIT_CHANNEL__|fetch");
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(channel->group, "__HOSTKIT_CHANNEL__");
+  for (const char* other : {"lx_save_file", "Plugin:window|minimize", "plugin:window", "plugin:|x",
+                            "plugin:window|", "plugin:"})
+    EXPECT_FALSE(split_plugin_command(other)) << other;
+}
+
 }  // namespace
