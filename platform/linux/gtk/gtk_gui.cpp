@@ -59,8 +59,7 @@ void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse respo
   for (const auto& [name, value] : response.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(pending->request, reply);
-  g_object_unref(reply);
+  webkit_uri_scheme_request_finish_with_response(pending->request, reply);  // takes the reply
   g_object_unref(stream);
   g_bytes_unref(gbytes);
 }
