@@ -57,7 +57,8 @@ util::Result<CheckArgs> parse_check_args(const json& args) {
     out.headers = std::move(*headers);
   }
   if (auto it = args.find("timeout"); it != args.end() && !it->is_null()) {
-    if (!it->is_number_unsigned()) return util::make_error(invalid_type(*it, "u64"));
+    if (!it->is_number_integer() || it->get<int64_t>() < 0)
+      return util::make_error(invalid_type(*it, "u64"));
     out.timeout = std::chrono::milliseconds(it->get<uint64_t>());
   }
   if (auto it = args.find("proxy"); it != args.end() && !it->is_null()) {
