@@ -78,7 +78,9 @@ HttpsServer::HttpsServer(const TestPki& pki, const std::filesystem::path& dir)
     dup2(from_child[1], 1);
     close(to_child[1]);
     close(from_child[0]);
-    execlp("python3", "python3", script.c_str(), pki.server_cert.c_str(), pki.server_key.c_str(),
+    // Debian's interpreter when present: it starts far faster than shims.
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    execlp(python, python, script.c_str(), pki.server_cert.c_str(), pki.server_key.c_str(),
            routes_.c_str(), log_.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
