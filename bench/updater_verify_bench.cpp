@@ -70,9 +70,11 @@ int main() {
   constexpr int kRuns = 5;
   volatile uint8_t sink = 0;
   double hash_ms = best_ms(kRuns, [&] { sink = sink ^ updater::blake2b_512(data)[0]; });
-  double verify_ms = best_ms(kRuns, [&] { sink = sink ^ updater::verify_minisign(public_key, signature, data).ok(); });
+  double verify_ms = best_ms(
+      kRuns, [&] { sink = sink ^ updater::verify_minisign(public_key, signature, data).ok(); });
   std::printf("payload: %zu MiB\n", kSize >> 20);
-  std::printf("blake2b-512 hash:      %8.1f ms (%.0f MiB/s)\n", hash_ms, (kSize >> 20) / (hash_ms / 1000));
+  std::printf("blake2b-512 hash:      %8.1f ms (%.0f MiB/s)\n", hash_ms,
+              (kSize >> 20) / (hash_ms / 1000));
   std::printf("ED signature verify:   %8.1f ms\n", verify_ms);
   std::printf("ratio verify / hash:   %8.3f\n", verify_ms / hash_ms);
   return 0;

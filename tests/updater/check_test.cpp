@@ -19,7 +19,9 @@ json manifest(const std::string& version) {
           {"platforms", {{"windows-x86_64", platform_entry("https://d.example.test/x64.exe")}}}};
 }
 
-json route(const json& body, int status = 200) { return {{"status", status}, {"body", body.dump()}}; }
+json route(const json& body, int status = 200) {
+  return {{"status", status}, {"body", body.dump()}};
+}
 
 class CheckTest : public ServerTest {
  protected:
@@ -43,11 +45,16 @@ TEST_F(CheckTest, OffersOnlyNewerVersions) {
     const char* offered;  // nullptr: no update
   };
   const Case cases[] = {
-      {"0.3.1-beta", false, nullptr},    {"0.3.0", false, nullptr},
-      {"0.3.1-alpha", false, nullptr},   {"0.3.1", false, "0.3.1"},
-      {"0.3.2-beta", false, "0.3.2-beta"}, {"0.3.1-beta+2", false, "0.3.1-beta+2"},
-      {"v0.4.0", false, "0.4.0"},        {"vvv0.4.0", false, "0.4.0"},
-      {"0.3.0", true, "0.3.0"},          {"0.3.1-beta", true, nullptr},
+      {"0.3.1-beta", false, nullptr},
+      {"0.3.0", false, nullptr},
+      {"0.3.1-alpha", false, nullptr},
+      {"0.3.1", false, "0.3.1"},
+      {"0.3.2-beta", false, "0.3.2-beta"},
+      {"0.3.1-beta+2", false, "0.3.1-beta+2"},
+      {"v0.4.0", false, "0.4.0"},
+      {"vvv0.4.0", false, "0.4.0"},
+      {"0.3.0", true, "0.3.0"},
+      {"0.3.1-beta", true, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -76,13 +83,12 @@ TEST_F(CheckTest, DescribesTheOfferedUpdate) {
   EXPECT_EQ(handle.program_name, "Lorivex");
   EXPECT_TRUE(handle.restart_after_install);
   EXPECT_FALSE(handle.timeout);
-  EXPECT_EQ(update_description(handle, 7),
-            json({{"rid", 7},
-                  {"currentVersion", "0.3.1-beta"},
-                  {"version", "0.4.0"},
-                  {"date", "2026-05-01T12:00:00Z"},
-                  {"body", "Release notes"},
-                  {"rawJson", body}}));
+  EXPECT_EQ(update_description(handle, 7), json({{"rid", 7},
+                                                 {"currentVersion", "0.3.1-beta"},
+                                                 {"version", "0.4.0"},
+                                                 {"date", "2026-05-01T12:00:00Z"},
+                                                 {"body", "Release notes"},
+                                                 {"rawJson", body}}));
 
   body.erase("pub_date");
   body.erase("notes");
@@ -108,22 +114,27 @@ TEST_F(CheckTest, ChoosesThePlatformEntry) {
   };
   const Case cases[] = {
       {{{"windows-x86_64", plain}}, {}, "nsis", "https://d.example.test/plain.exe"},
-      {{{"windows-x86_64", plain}, {"windows-x86_64-nsis", nsis}}, {}, "nsis",
+      {{{"windows-x86_64", plain}, {"windows-x86_64-nsis", nsis}},
+       {},
+       "nsis",
        "https://d.example.test/nsis.exe"},
       {{{"linux-x86_64", other}}, {}, "nsis", fallback_error},
-      {{{"windows-x86_64-nsis", nsis}}, {}, "unknown",
+      {{{"windows-x86_64-nsis", nsis}},
+       {},
+       "unknown",
        "None of the fallback platforms `[\"windows-x86_64\"]` were found in the response "
        "`platforms` object"},
       {{{"linux-x86_64", other}}, "linux-x86_64", "nsis", "https://d.example.test/linux"},
-      {{{"windows-x86_64", plain}}, "windows-aarch64", "nsis",
+      {{{"windows-x86_64", plain}},
+       "windows-aarch64",
+       "nsis",
        "the platform `windows-aarch64` was not found in the response `platforms` object"},
       {nullptr, {}, "nsis", "https://d.example.test/flat.exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    json body = {{"version", "0.4.0"},
-                 {"url", "https://d.example.test/flat.exe"},
-                 {"signature", "flat"}};
+    json body = {
+        {"version", "0.4.0"}, {"url", "https://d.example.test/flat.exe"}, {"signature", "flat"}};
     if (!c.platforms.is_null()) body["platforms"] = c.platforms;
     env_.installer_kind = c.installer_kind;
     CheckArgs args;
@@ -147,7 +158,8 @@ TEST_F(CheckTest, HandlesStatusesAndBodies) {
   };
   const Case cases[] = {
       {{{"status", 204}}, ""},
-      {{{"status", 404}, {"body", "missing"}}, "Could not fetch a valid release JSON from the remote"},
+      {{{"status", 404}, {"body", "missing"}},
+       "Could not fetch a valid release JSON from the remote"},
       {{{"status", 200}, {"body", "<html><body>Maintenance</body></html>"}},
        "error decoding response body: "},
       {route({{"version", "0.4.0"}}), "the `url` field was not set on the updater response"},
@@ -206,14 +218,16 @@ TEST_F(CheckTest, AsksEndpointsInOrderAndKeepsTheLastError) {
 TEST_F(CheckTest, SendsTheRequestHeadersAndSubstitutedUrl) {
   server_->set_routes({{"/u/windows/x86_64/0.3.1-beta/nsis", {{"status", 204}}},
                        {"/v/0.3.1-beta", {{"status", 204}}}});
-  auto settings = settings_for({server_->url("/u/{{target}}/{{arch}}/%7B%7Bcurrent_version%7D%7D/{{bundle_type}}")});
+  auto settings = settings_for(
+      {server_->url("/u/{{target}}/{{arch}}/%7B%7Bcurrent_version%7D%7D/{{bundle_type}}")});
   CheckArgs args;
   args.headers = {{"X-Channel", "beta"}};
   auto first = check_for_update(settings, env_, args);
   ASSERT_TRUE(first) << first.error_message();
 
   args.headers = {{"accept", "text/plain"}};
-  auto second = check_for_update(settings_for({server_->url("/v/{{current_version}}")}), env_, args);
+  auto second =
+      check_for_update(settings_for({server_->url("/v/{{current_version}}")}), env_, args);
   ASSERT_TRUE(second) << second.error_message();
 
   auto requests = server_->requests();
@@ -245,7 +259,8 @@ TEST_F(CheckTest, FollowsRedirectsUpToTen) {
 }
 
 TEST_F(CheckTest, GivesUpAfterTheTimeOut) {
-  server_->set_routes({{"/slow.json", {{"status", 200}, {"body", manifest("0.4.0").dump()}, {"delay", 3}}}});
+  server_->set_routes(
+      {{"/slow.json", {{"status", 200}, {"body", manifest("0.4.0").dump()}, {"delay", 3}}}});
   CheckArgs args;
   args.timeout = std::chrono::milliseconds(300);
   auto result = check_for_update(settings_for({server_->url("/slow.json")}), env_, args);
@@ -259,7 +274,8 @@ TEST_F(CheckTest, ChecksCertificatesUnlessToldNotTo) {
   settings.test_only_extra_ca_file.clear();  // the test CA is unknown to the system
   auto refused = check_for_update(settings, env_, {});
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error_message().starts_with("error sending request for url")) << refused.error_message();
+  EXPECT_TRUE(refused.error_message().starts_with("error sending request for url"))
+      << refused.error_message();
 
   settings.dangerous_accept_invalid_certs = true;
   auto accepted = check_for_update(settings, env_, {});

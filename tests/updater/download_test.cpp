@@ -31,7 +31,8 @@ class DownloadTest : public ServerTest {
   static void expect_progress(const std::vector<json>& events, const json& content_length,
                               size_t total) {
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front(), json({{"event", "Started"}, {"data", {{"contentLength", content_length}}}}));
+    EXPECT_EQ(events.front(),
+              json({{"event", "Started"}, {"data", {{"contentLength", content_length}}}}));
     EXPECT_EQ(events.back(), json({{"event", "Finished"}}));
     size_t sum = 0;
     for (size_t i = 1; i + 1 < events.size(); ++i) {
@@ -52,7 +53,8 @@ class DownloadTest : public ServerTest {
 TEST_F(DownloadTest, ReadsTheWholeBodyWithProgress) {
   std::string body = payload(300000);
   write_file(dir_->path() / "release.bin", body);
-  auto outcome = download({{"status", 200}, {"body_file", (dir_->path() / "release.bin").string()}});
+  auto outcome =
+      download({{"status", 200}, {"body_file", (dir_->path() / "release.bin").string()}});
   ASSERT_TRUE(outcome.bytes) << outcome.bytes.error_message();
   EXPECT_EQ(*outcome.bytes, bytes_of(body));
   expect_progress(outcome.events, 300000, body.size());
@@ -62,8 +64,8 @@ TEST_F(DownloadTest, ReadsTheWholeBodyWithProgress) {
 TEST_F(DownloadTest, StartedCarriesNullWithoutContentLength) {
   std::string body = payload(50000);
   write_file(dir_->path() / "chunked.bin", body);
-  auto outcome =
-      download({{"status", 200}, {"body_file", (dir_->path() / "chunked.bin").string()}, {"chunks", 4}});
+  auto outcome = download(
+      {{"status", 200}, {"body_file", (dir_->path() / "chunked.bin").string()}, {"chunks", 4}});
   ASSERT_TRUE(outcome.bytes) << outcome.bytes.error_message();
   EXPECT_EQ(*outcome.bytes, bytes_of(body));
   expect_progress(outcome.events, nullptr, body.size());
@@ -81,9 +83,10 @@ TEST_F(DownloadTest, ReportsErrorStatusesWithTheirReasonPhrase) {
     int status;
     const char* error;
   };
-  for (const auto& c : {Case{404, "`Download request failed with status: 404 Not Found`"},
-                        Case{503, "`Download request failed with status: 503 Service Unavailable`"},
-                        Case{599, "`Download request failed with status: 599 <unknown status code>`"}}) {
+  for (const auto& c :
+       {Case{404, "`Download request failed with status: 404 Not Found`"},
+        Case{503, "`Download request failed with status: 503 Service Unavailable`"},
+        Case{599, "`Download request failed with status: 599 <unknown status code>`"}}) {
     auto outcome = download({{"status", c.status}, {"body", "error page"}});
     ASSERT_FALSE(outcome.bytes);
     EXPECT_EQ(outcome.bytes.error_message(), c.error);

@@ -32,7 +32,8 @@ std::vector<uint8_t> make_zip(const fs::path& dir, const std::vector<std::string
     contents.push_back(e.substr(eq + 1));
     bool link = name.starts_with("link:");
     if (link) name = name.substr(5);
-    zip_source_t* source = zip_source_buffer(archive, contents.back().data(), contents.back().size(), 0);
+    zip_source_t* source =
+        zip_source_buffer(archive, contents.back().data(), contents.back().size(), 0);
     zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     EXPECT_GE(index, 0) << name;
     if (link)
@@ -45,7 +46,8 @@ std::vector<uint8_t> make_zip(const fs::path& dir, const std::vector<std::string
 
 std::vector<fs::path> listing(const fs::path& dir) {
   std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir));
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out.push_back(fs::relative(e.path(), dir));
   return out;
 }
 
@@ -89,7 +91,8 @@ TEST(UpdateFolder, IsNewAndNamedAfterProgramAndVersion) {
   fs::create_directory(temp.path() / "Lorivex-0.4.0-updater-AAAAAA");
   std::vector<std::string> draws = {"AAAAAA", "BBBBBB"};
   size_t next = 0;
-  auto redrawn = create_update_folder(temp.path(), "Lorivex", "0.4.0", [&] { return draws.at(next++); });
+  auto redrawn =
+      create_update_folder(temp.path(), "Lorivex", "0.4.0", [&] { return draws.at(next++); });
   ASSERT_TRUE(redrawn);
   EXPECT_EQ(redrawn->filename(), "Lorivex-0.4.0-updater-BBBBBB");
 }
@@ -115,16 +118,17 @@ TEST(ZipUnpack, NeedsAnExeOrMsiEntry) {
   TempDir temp;
   for (auto entries : std::vector<std::vector<std::string>>{
            {"readme.txt=x"}, {"setup.EXE=x", "setup.exe.txt=x", "msi=x"}}) {
-    auto prepared = prepare_installer(make_zip(temp.path(), entries), temp.path(), "Lorivex", "0.4.0");
+    auto prepared =
+        prepare_installer(make_zip(temp.path(), entries), temp.path(), "Lorivex", "0.4.0");
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error_message(), "binary for the current target not found in the archive");
   }
 }
 
 TEST(ZipUnpack, RefusesEntriesThatLeaveTheFolder) {
-  for (const char* hostile : {"../evil.exe=x", "/tmp/lorivex-absolute-evil.exe=x", "a/../../evil.exe=x",
-                              "..\\evil.exe=x", "C:/evil.exe=x", "link:setup.exe=/etc/passwd",
-                              "link:dir=../.."}) {
+  for (const char* hostile :
+       {"../evil.exe=x", "/tmp/lorivex-absolute-evil.exe=x", "a/../../evil.exe=x", "..\\evil.exe=x",
+        "C:/evil.exe=x", "link:setup.exe=/etc/passwd", "link:dir=../.."}) {
     SCOPED_TRACE(hostile);
     TempDir temp;
     fs::create_directory(temp.path() / "out");
@@ -143,7 +147,8 @@ TEST(ZipUnpack, ReportsAnArchiveThatIsNotOne) {
   TempDir temp;
   auto status = unpack_zip(bytes_of(std::string("PK\x03\x04garbage", 11)), temp.path());
   ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error_message().starts_with("invalid Zip archive: ")) << status.error_message();
+  EXPECT_TRUE(status.error_message().starts_with("invalid Zip archive: "))
+      << status.error_message();
 }
 
 TEST(InstallerArguments, NsisQuoting) {
@@ -158,9 +163,9 @@ TEST(InstallerArguments, NsisQuoting) {
            Case{"tab\there", "\"tab\there\""},
            Case{"lorivex://open/board", "\"lorivex://open/board\""},
            Case{"say\"hi\"", "say\\\"hi\\\""},
-           Case{"a\\\\\"b", "a\\\\\\\\\\\"b"},                 // 2 backslashes + quote -> 5 + quote
-           Case{"C:\\dir\\", "C:\\dir\\"},                     // not enclosed: trailing run kept
-           Case{"C:\\my dir\\", "\"C:\\my dir\\\\\""},         // enclosed: trailing run doubled
+           Case{"a\\\\\"b", "a\\\\\\\\\\\"b"},          // 2 backslashes + quote -> 5 + quote
+           Case{"C:\\dir\\", "C:\\dir\\"},              // not enclosed: trailing run kept
+           Case{"C:\\my dir\\", "\"C:\\my dir\\\\\""},  // enclosed: trailing run doubled
            Case{"path\\to\\file", "path\\to\\file"},
        }) {
     EXPECT_EQ(nsis_escape_argument(c.arg), c.escaped) << c.arg;
@@ -201,23 +206,44 @@ TEST(InstallerArguments, CommandLinesPerKindAndMode) {
   };
   const Case cases[] = {
       {InstallerKind::kNsis, InstallMode::kPassive, {}, {}, true, "/P /UPDATE /R /ARGS"},
-      {InstallerKind::kNsis, InstallMode::kPassive, {}, deep_link, true,
+      {InstallerKind::kNsis,
+       InstallMode::kPassive,
+       {},
+       deep_link,
+       true,
        "/P /UPDATE /R /ARGS \"lorivex://open/1\""},
-      {InstallerKind::kNsis, InstallMode::kQuiet, extra, {}, true, "/S /UPDATE /R /ARGS /D=C:\\Apps"},
+      {InstallerKind::kNsis,
+       InstallMode::kQuiet,
+       extra,
+       {},
+       true,
+       "/S /UPDATE /R /ARGS /D=C:\\Apps"},
       {InstallerKind::kNsis, InstallMode::kBasicUi, {}, {"a"}, true, "/UPDATE /ARGS a"},
       {InstallerKind::kNsis, InstallMode::kPassive, extra, {"a"}, false, "/P /UPDATE /D=C:\\Apps"},
-      {InstallerKind::kMsi, InstallMode::kPassive, {}, {"a b", "c"}, true,
+      {InstallerKind::kMsi,
+       InstallMode::kPassive,
+       {},
+       {"a b", "c"},
+       true,
        "/i \"C:\\Temp\\Lorivex-0.4.0-installer.msi\" /passive /promptrestart AUTOLAUNCHAPP=True "
        "LAUNCHAPPARGS=\"\"\"a b\"\" c\""},
-      {InstallerKind::kMsi, InstallMode::kBasicUi, {"REINSTALL=ALL"}, {}, true,
+      {InstallerKind::kMsi,
+       InstallMode::kBasicUi,
+       {"REINSTALL=ALL"},
+       {},
+       true,
        "/i \"C:\\Temp\\Lorivex-0.4.0-installer.msi\" /qb+ /promptrestart REINSTALL=ALL "
        "AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
-      {InstallerKind::kMsi, InstallMode::kQuiet, {}, {}, false,
+      {InstallerKind::kMsi,
+       InstallMode::kQuiet,
+       {},
+       {},
+       false,
        "/i \"C:\\Temp\\Lorivex-0.4.0-installer.msi\" /quiet /promptrestart"},
   };
   for (const auto& c : cases) {
-    auto command = installer_command(c.kind, c.kind == InstallerKind::kMsi ? msi : exe, msiexec, c.mode,
-                                     c.installer_args, c.start_args, c.restart);
+    auto command = installer_command(c.kind, c.kind == InstallerKind::kMsi ? msi : exe, msiexec,
+                                     c.mode, c.installer_args, c.start_args, c.restart);
     EXPECT_EQ(command.parameter_text(), c.text);
     EXPECT_EQ(command.file, c.kind == InstallerKind::kMsi ? msiexec : exe);
   }
@@ -232,7 +258,8 @@ class InstallFlow : public ::testing::Test {
     launcher_.msiexec_path = [] { return fs::path("msiexec.exe"); };
     launcher_.before_exit = [this] { steps_.push_back("before_exit"); };
     launcher_.launch = [this](const InstallerCommand& command) -> util::Status {
-      steps_.push_back("launch " + command.file.filename().string() + " " + command.parameter_text());
+      steps_.push_back("launch " + command.file.filename().string() + " " +
+                       command.parameter_text());
       if (launch_fails_) return util::make_error("the specified DLL was not found");
       return {};
     };
@@ -250,10 +277,11 @@ class InstallFlow : public ::testing::Test {
 TEST_F(InstallFlow, WritesTheInstallerThenLaunchesAndExits) {
   auto status = install_update(handle_, bytes_of("MZ\x90 installer"), options_, launcher_);
   ASSERT_TRUE(status) << status.error_message();
-  EXPECT_EQ(steps_, (std::vector<std::string>{
-                        "before_exit",
-                        "launch Lorivex-0.4.0-installer.exe /P /UPDATE /R /ARGS \"lorivex://open/7\"",
-                        "exit"}));
+  EXPECT_EQ(
+      steps_,
+      (std::vector<std::string>{
+          "before_exit",
+          "launch Lorivex-0.4.0-installer.exe /P /UPDATE /R /ARGS \"lorivex://open/7\"", "exit"}));
   auto folders = listing(temp_.path());
   ASSERT_EQ(folders.size(), 2u);  // the folder and its installer
   auto installer = temp_.path() / folders[0];
@@ -263,8 +291,8 @@ TEST_F(InstallFlow, WritesTheInstallerThenLaunchesAndExits) {
 
 TEST_F(InstallFlow, LaunchFailureKeepsTheProgramRunning) {
   launch_fails_ = true;
-  auto status = install_update(handle_, bytes_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)),
-                               options_, launcher_);
+  auto status = install_update(
+      handle_, bytes_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)), options_, launcher_);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error_message(), "the specified DLL was not found");
   ASSERT_EQ(steps_.size(), 2u);

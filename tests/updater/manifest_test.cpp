@@ -37,12 +37,14 @@ TEST(UpdateManifest, ReportsWhatDoesNotFit) {
   const Case cases[] = {
       {R"({"url": "https://x.test/", "signature": "s"})", "missing field `version`"},
       {R"({"version": "0.4", "url": "https://x.test/", "signature": "s"})", nullptr},
-      {R"({"version": "0.4.0", "signature": "s"})", "the `url` field was not set on the updater response"},
+      {R"({"version": "0.4.0", "signature": "s"})",
+       "the `url` field was not set on the updater response"},
       {R"({"version": "0.4.0", "url": "https://x.test/"})",
        "the `signature` field was not set on the updater response"},
       {R"({"version": "0.4.0", "platforms": {"windows-x86_64": {"url": "https://x.test/"}}})",
        "missing field `signature`"},
-      {R"({"version": "0.4.0", "platforms": {"windows-x86_64": {"signature": "s"}}})", "missing field `url`"},
+      {R"({"version": "0.4.0", "platforms": {"windows-x86_64": {"signature": "s"}}})",
+       "missing field `url`"},
       {R"({"version": 4, "url": "https://x.test/", "signature": "s"})",
        "invalid type: integer `4`, expected a string"},
       {R"({"version": "0.4.0", "pub_date": "2026-13-01T00:00:00Z", "url": "https://x.test/", "signature": "s"})",
@@ -66,10 +68,11 @@ TEST(Rfc3339, ParsesAndWritesDateTimes) {
     const char* in;
     const char* out;
   };
-  for (const auto& c : {Case{"2024-02-29T23:59:59Z", "2024-02-29T23:59:59Z"},
-                        Case{"2026-01-02t03:04:05.000000000z", "2026-01-02T03:04:05Z"},
-                        Case{"2026-01-02T03:04:05.123456789-05:30", "2026-01-02T03:04:05.123456789-05:30"},
-                        Case{"2026-01-02T03:04:05+00:00", "2026-01-02T03:04:05Z"}}) {
+  for (const auto& c :
+       {Case{"2024-02-29T23:59:59Z", "2024-02-29T23:59:59Z"},
+        Case{"2026-01-02t03:04:05.000000000z", "2026-01-02T03:04:05Z"},
+        Case{"2026-01-02T03:04:05.123456789-05:30", "2026-01-02T03:04:05.123456789-05:30"},
+        Case{"2026-01-02T03:04:05+00:00", "2026-01-02T03:04:05Z"}}) {
     auto d = parse_rfc3339(c.in);
     ASSERT_TRUE(d) << c.in << ": " << d.error_message();
     EXPECT_EQ(format_rfc3339(*d), c.out);

@@ -15,8 +15,8 @@ class ServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The system's proxy settings must not route loopback requests elsewhere.
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY"})
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       unsetenv(name);
     dir_ = std::make_unique<TempDir>();
     pki_ = std::make_unique<TestPki>(make_test_pki(dir_->path()));

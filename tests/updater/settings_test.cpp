@@ -8,7 +8,8 @@ using nlohmann::json;
 using updater::InstallMode;
 using updater::parse_updater_settings;
 
-constexpr char kPrefix[] = "Error deserializing 'plugins.updater' within your Hostkit configuration: ";
+constexpr char kPrefix[] =
+    "Error deserializing 'plugins.updater' within your Hostkit configuration: ";
 
 TEST(UpdaterSettings, ReadsTheShippedShapeWithDefaults) {
   auto settings = parse_updater_settings(json::parse(R"({
@@ -34,13 +35,14 @@ TEST(UpdaterSettings, ReadsBooleansUnderBothSpellings) {
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->require_signed_version) << key;
   }
-  auto s = parse_updater_settings({{"pubkey", "k"},
-                                   {"allow-downgrades", true},
-                                   {"dangerousAcceptInvalidCerts", true},
-                                   {"dangerous-accept-invalid-hostnames", true},
-                                   {"dangerous-insecure-transport-protocol", true},
-                                   {"endpoints", {"http://plain.example.test/u.json"}},
-                                   {"windows", {{"installMode", "quiet"}, {"installerArgs", {"/D=x"}}}}});
+  auto s = parse_updater_settings(
+      {{"pubkey", "k"},
+       {"allow-downgrades", true},
+       {"dangerousAcceptInvalidCerts", true},
+       {"dangerous-accept-invalid-hostnames", true},
+       {"dangerous-insecure-transport-protocol", true},
+       {"endpoints", {"http://plain.example.test/u.json"}},
+       {"windows", {{"installMode", "quiet"}, {"installerArgs", {"/D=x"}}}}});
   ASSERT_TRUE(s) << s.error_message();
   EXPECT_TRUE(s->allow_downgrades && s->dangerous_accept_invalid_certs &&
               s->dangerous_accept_invalid_hostnames && s->dangerous_insecure_transport_protocol);

@@ -17,7 +17,8 @@ namespace updater_test {
 std::filesystem::path source_dir() { return LORIVEX_UPDATER_TEST_DIR; }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lorivex-updater-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "lorivex-updater-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   path_ = pattern;
 }
@@ -55,13 +56,16 @@ TestPki make_test_pki(const std::filesystem::path& dir) {
   TestPki pki{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
   auto d = [&](const char* name) { return shell_quote((dir / name).string()); };
   run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
-      "'/CN=Lorivex test CA' -keyout " + d("ca.key") + " -out " + d("ca.pem"));
+      "'/CN=Lorivex test CA' -keyout " +
+      d("ca.key") + " -out " + d("ca.pem"));
   write_file(dir / "ext.cnf",
              "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n");
   run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=localhost' "
-      "-keyout " + d("server.key") + " -out " + d("server.csr"));
-  run("openssl x509 -req -in " + d("server.csr") + " -CA " + d("ca.pem") + " -CAkey " + d("ca.key") +
-      " -CAcreateserial -days 2 -extfile " + d("ext.cnf") + " -out " + d("server.pem"));
+      "-keyout " +
+      d("server.key") + " -out " + d("server.csr"));
+  run("openssl x509 -req -in " + d("server.csr") + " -CA " + d("ca.pem") + " -CAkey " +
+      d("ca.key") + " -CAcreateserial -days 2 -extfile " + d("ext.cnf") + " -out " +
+      d("server.pem"));
   return pki;
 }
 

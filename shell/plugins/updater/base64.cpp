@@ -71,7 +71,8 @@ util::Result<std::vector<uint8_t>> base64_decode(std::string_view text) {
     bool last = i + 4 == text.size();
     size_t pad = last ? padding : 0;
     uint32_t v = 0;
-    for (size_t j = 0; j < 4 - pad; ++j) v |= kTable[static_cast<uint8_t>(text[i + j])] << (18 - 6 * j);
+    for (size_t j = 0; j < 4 - pad; ++j)
+      v |= kTable[static_cast<uint8_t>(text[i + j])] << (18 - 6 * j);
     out.push_back(static_cast<uint8_t>(v >> 16));
     if (pad < 2) out.push_back(static_cast<uint8_t>(v >> 8));
     if (pad < 1) out.push_back(static_cast<uint8_t>(v));

@@ -174,7 +174,8 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
     return util::make_error(kNoValidRelease);
   }
 
-  bool offered = settings.allow_downgrades ? manifest->version != *current : manifest->version > *current;
+  bool offered =
+      settings.allow_downgrades ? manifest->version != *current : manifest->version > *current;
   if (!offered) return std::optional<UpdateHandle>{};
 
   auto keys = platform_keys(env, args.target);

@@ -37,7 +37,8 @@ util::Result<std::vector<uint8_t>> download_update(const UpdateHandle& handle,
       [&](std::span<const uint8_t> chunk) {
         if (!started) {
           started = true;
-          nlohmann::json length = content_length ? nlohmann::json(*content_length) : nlohmann::json(nullptr);
+          nlohmann::json length =
+              content_length ? nlohmann::json(*content_length) : nlohmann::json(nullptr);
           on_event({{"event", "Started"}, {"data", {{"contentLength", length}}}});
         }
         bytes.insert(bytes.end(), chunk.begin(), chunk.end());
@@ -46,8 +47,9 @@ util::Result<std::vector<uint8_t>> download_update(const UpdateHandle& handle,
   if (!response) return std::move(response).error();
   if (response->status < 200 || response->status > 299) {
     std::string_view reason = reason_phrase(response->status);
-    return util::make_error("`Download request failed with status: " + std::to_string(response->status) +
-                            " " + std::string(reason.empty() ? "<unknown status code>" : reason) + "`");
+    return util::make_error(
+        "`Download request failed with status: " + std::to_string(response->status) + " " +
+        std::string(reason.empty() ? "<unknown status code>" : reason) + "`");
   }
   on_event({{"event", "Finished"}});
   return bytes;

@@ -45,8 +45,8 @@ std::string updater_user_agent();
 // Sends the request; a transport failure (connection, TLS, time-out, proxy)
 // gives the client's error text. HTTP error statuses are not failures here.
 util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList& headers,
-                                        const HttpClientOptions& options, const HeadHandler& on_head,
-                                        const ChunkHandler& on_chunk);
+                                        const HttpClientOptions& options,
+                                        const HeadHandler& on_head, const ChunkHandler& on_chunk);
 
 // True when `headers` already holds `name` (ASCII case-insensitive).
 bool has_header(const HeaderList& headers, std::string_view name);

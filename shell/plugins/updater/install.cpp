@@ -14,7 +14,9 @@ bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> 
 
 util::Status write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out)
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   if (!out || !out.flush()) return util::make_error(std::string(std::strerror(errno)));
   return {};
 }
@@ -27,7 +29,8 @@ util::Result<InstallerKind> detect_installer_kind(std::span<const uint8_t> bytes
       starts_with(bytes, {0x50, 0x4B, 0x30, 0x30, 0x50, 0x4B, 0x03, 0x04}))
     return InstallerKind::kZip;
   if (starts_with(bytes, {'M', 'Z'})) return InstallerKind::kNsis;
-  if (starts_with(bytes, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})) return InstallerKind::kMsi;
+  if (starts_with(bytes, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}))
+    return InstallerKind::kMsi;
   return util::make_error(kInvalidBinaryFormat);
 }
 
@@ -41,8 +44,8 @@ std::string random_folder_suffix() {
 }
 
 util::Result<std::filesystem::path> create_update_folder(
-    const std::filesystem::path& temp_dir, std::string_view program_name,
-    std::string_view version, const std::function<std::string()>& suffix) {
+    const std::filesystem::path& temp_dir, std::string_view program_name, std::string_view version,
+    const std::function<std::string()>& suffix) {
   std::string prefix = std::string(program_name) + "-" + std::string(version) + "-updater-";
   while (true) {
     auto name = prefix + suffix();
@@ -57,7 +60,8 @@ util::Result<std::filesystem::path> create_update_folder(
 util::Result<std::pair<InstallerKind, std::filesystem::path>> find_installer_in(
     const std::filesystem::path& folder) {
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     auto extension = it->path().extension();
     if (extension == ".exe") return std::pair{InstallerKind::kNsis, it->path()};
     if (extension == ".msi") return std::pair{InstallerKind::kMsi, it->path()};
@@ -91,11 +95,13 @@ util::Status install_update(const UpdateHandle& handle, std::span<const uint8_t>
   if (!installer) return std::move(installer).error();
 
   std::vector<std::string> start_args;
-  if (handle.start_args.size() > 1) start_args.assign(handle.start_args.begin() + 1, handle.start_args.end());
+  if (handle.start_args.size() > 1)
+    start_args.assign(handle.start_args.begin() + 1, handle.start_args.end());
   std::filesystem::path msiexec =
       installer->first == InstallerKind::kMsi ? launcher.msiexec_path() : std::filesystem::path();
-  auto command = installer_command(installer->first, installer->second, msiexec, handle.install_mode,
-                                   handle.installer_args, start_args, options.restart_after_install);
+  auto command =
+      installer_command(installer->first, installer->second, msiexec, handle.install_mode,
+                        handle.installer_args, start_args, options.restart_after_install);
 
   launcher.before_exit();
   if (auto status = launcher.launch(command); !status) return status;

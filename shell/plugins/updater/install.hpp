@@ -16,7 +16,8 @@
 namespace updater {
 
 inline constexpr char kInvalidBinaryFormat[] = "invalid updater binary format";
-inline constexpr char kNoBinaryInArchive[] = "binary for the current target not found in the archive";
+inline constexpr char kNoBinaryInArchive[] =
+    "binary for the current target not found in the archive";
 
 // ZIP ("PK" 03 04 / 05 06 / 07 08, or the spanned-archive marker), executable
 // ("MZ", an NSIS installer) or Windows Installer package (OLE compound file).
@@ -27,8 +28,8 @@ std::string random_folder_suffix();
 
 // <temp>/<program>-<version>-updater-XXXXXX, a folder that did not exist before.
 util::Result<std::filesystem::path> create_update_folder(
-    const std::filesystem::path& temp_dir, std::string_view program_name,
-    std::string_view version, const std::function<std::string()>& suffix = random_folder_suffix);
+    const std::filesystem::path& temp_dir, std::string_view program_name, std::string_view version,
+    const std::function<std::string()>& suffix = random_folder_suffix);
 
 // Unpacks every entry into `folder`. Entries that would land outside it
 // (absolute paths, "..", drive letters) and symbolic links refuse the whole

@@ -64,9 +64,15 @@ InstallerCommand installer_command(InstallerKind kind, const std::filesystem::pa
     const auto utf8 = installer.u8string();
     p.push_back("\"" + std::string(utf8.begin(), utf8.end()) + "\"");
     switch (mode) {
-      case InstallMode::kBasicUi: p.push_back("/qb+"); break;
-      case InstallMode::kQuiet: p.push_back("/quiet"); break;
-      case InstallMode::kPassive: p.push_back("/passive"); break;
+      case InstallMode::kBasicUi:
+        p.push_back("/qb+");
+        break;
+      case InstallMode::kQuiet:
+        p.push_back("/quiet");
+        break;
+      case InstallMode::kPassive:
+        p.push_back("/passive");
+        break;
     }
     p.push_back("/promptrestart");
     p.insert(p.end(), installer_args.begin(), installer_args.end());

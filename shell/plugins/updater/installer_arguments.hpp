@@ -19,9 +19,9 @@ std::string nsis_escape_argument(std::string_view arg);
 std::string msi_escape_argument(std::string_view arg);
 
 struct InstallerCommand {
-  std::filesystem::path file;               // what is started
-  std::vector<std::string> parameters;      // in order
-  std::string parameter_text() const;       // joined with single spaces
+  std::filesystem::path file;           // what is started
+  std::vector<std::string> parameters;  // in order
+  std::string parameter_text() const;   // joined with single spaces
 };
 
 // `start_args` excludes the program path. `installer` is the written

@@ -31,7 +31,9 @@ class Reader {
   }
 
   bool peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
-  bool peek_digit() const { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
+  bool peek_digit() const {
+    return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9';
+  }
   char take() { return text_[pos_++]; }
   bool done() const { return pos_ == text_.size(); }
 
@@ -96,7 +98,8 @@ util::Result<DateTime> parse_rfc3339(std::string_view text) {
     int sign = in.take() == '-' ? -1 : 1;
     auto hours = in.number(2, "offset hour");
     if (!hours) return std::move(hours).error();
-    if (auto sep = in.literal(":", "offset minute"); !sep) return util::make_error(sep.error_message());
+    if (auto sep = in.literal(":", "offset minute"); !sep)
+      return util::make_error(sep.error_message());
     auto minutes = in.number(2, "offset minute");
     if (!minutes) return std::move(minutes).error();
     if (*hours > 23) return out_of_range("offset hour");

@@ -18,8 +18,7 @@ util::Status check_signed_version(std::string_view trusted_comment,
                                   std::string_view announced_version, bool require_signed_version);
 
 util::Status check_update_signature(std::string_view public_key_text,
-                                    std::string_view signature_text,
-                                    std::span<const uint8_t> data,
+                                    std::string_view signature_text, std::span<const uint8_t> data,
                                     std::string_view announced_version,
                                     bool require_signed_version);
 

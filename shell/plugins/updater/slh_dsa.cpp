@@ -82,7 +82,8 @@ class Address {
 
 // F, H and T_l of the SHA2 instantiation for category 1: all three are
 // Trunc_n(SHA-256(PK.seed || 0^(64-n) || ADRS^c || input)).
-Node tweak_hash(std::span<const uint8_t> seed, const Address& adrs, std::span<const uint8_t> input) {
+Node tweak_hash(std::span<const uint8_t> seed, const Address& adrs,
+                std::span<const uint8_t> input) {
   static constexpr std::array<uint8_t, 64 - kN> kZeros{};
   Sha256 sha;
   sha.update(seed);
@@ -147,8 +148,8 @@ Node climb(std::span<const uint8_t> seed, Address& adrs, Node node, uint32_t lea
   return node;
 }
 
-Node wots_pk_from_sig(std::span<const uint8_t> sig, const Node& message, std::span<const uint8_t> seed,
-                      Address& adrs) {
+Node wots_pk_from_sig(std::span<const uint8_t> sig, const Node& message,
+                      std::span<const uint8_t> seed, Address& adrs) {
   auto digits = base_2b(message, kLgW, kLen1);
   uint32_t checksum = 0;
   for (uint32_t d : digits) checksum += kW - 1 - d;
@@ -205,7 +206,8 @@ Node fors_pk_from_sig(std::span<const uint8_t> sig, std::span<const uint8_t> md,
 
 // H_msg: MGF1-SHA-256(R || PK.seed || SHA-256(R || PK.seed || PK.root || M'), m).
 std::array<uint8_t, kM> hash_message(std::span<const uint8_t> r, std::span<const uint8_t> seed,
-                                     std::span<const uint8_t> root, std::span<const uint8_t> message) {
+                                     std::span<const uint8_t> root,
+                                     std::span<const uint8_t> message) {
   static constexpr std::array<uint8_t, 2> kPureNoContext{0x00, 0x00};
   Sha256 inner;
   inner.update(r);
@@ -231,7 +233,8 @@ std::array<uint8_t, kM> hash_message(std::span<const uint8_t> r, std::span<const
 
 bool slh_dsa_sha2_128s_verify(std::span<const uint8_t> public_key, std::span<const uint8_t> message,
                               std::span<const uint8_t> signature) {
-  if (public_key.size() != kSlhDsaPublicKeySize || signature.size() != kSlhDsaSignatureSize) return false;
+  if (public_key.size() != kSlhDsaPublicKeySize || signature.size() != kSlhDsaSignatureSize)
+    return false;
   auto seed = public_key.first(kN);
   auto root = public_key.subspan(kN, kN);
   auto r = signature.first(kN);
@@ -239,7 +242,7 @@ bool slh_dsa_sha2_128s_verify(std::span<const uint8_t> public_key, std::span<con
   auto ht_sig = signature.subspan(kN + kForsSigSize);
 
   auto digest = hash_message(r, seed, root, message);
-  auto md = std::span<const uint8_t>(digest).first((kK * kA + 7) / 8);               // 21 bytes
+  auto md = std::span<const uint8_t>(digest).first((kK * kA + 7) / 8);  // 21 bytes
   auto tree_bytes = std::span<const uint8_t>(digest).subspan(md.size(), (kH - kHp + 7) / 8);  // 7
   auto leaf_bytes = std::span<const uint8_t>(digest).subspan(md.size() + tree_bytes.size(), 2);
   uint64_t tree = 0;
@@ -262,7 +265,8 @@ bool slh_dsa_sha2_128s_verify(std::span<const uint8_t> public_key, std::span<con
     }
     ht.set_layer(layer);
     ht.set_tree(tree);
-    node = xmss_pk_from_sig(leaf, ht_sig.subspan(layer * kXmssSigSize, kXmssSigSize), node, seed, ht);
+    node =
+        xmss_pk_from_sig(leaf, ht_sig.subspan(layer * kXmssSigSize, kXmssSigSize), node, seed, ht);
   }
   return std::memcmp(node.data(), root.data(), kN) == 0;
 }

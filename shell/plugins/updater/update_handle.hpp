@@ -20,7 +20,7 @@ namespace updater {
 inline constexpr char kInstallerKind[] = "nsis";
 
 struct UpdaterEnvironment {
-  std::string current_version;       // "0.3.1-beta"
+  std::string current_version;  // "0.3.1-beta"
   std::string target = "windows";
   std::string arch = "x86_64";
   std::string installer_kind = kInstallerKind;

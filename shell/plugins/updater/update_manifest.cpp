@@ -15,7 +15,8 @@ const json* field(const json& object, std::string_view name) {
   return it == object.end() ? nullptr : &*it;
 }
 
-util::Result<std::optional<std::string>> optional_string(const json& object, std::string_view name) {
+util::Result<std::optional<std::string>> optional_string(const json& object,
+                                                         std::string_view name) {
   const json* value = field(object, name);
   if (!value || value->is_null()) return std::optional<std::string>{};
   if (!value->is_string()) return util::make_error(invalid_type(*value, "a string"));
@@ -30,7 +31,8 @@ util::Result<std::string> url_value(const json& value) {
 }
 
 util::Result<PlatformEntry> read_platform_entry(const json& value) {
-  if (!value.is_object()) return util::make_error(invalid_type(value, "struct ReleaseManifestPlatform"));
+  if (!value.is_object())
+    return util::make_error(invalid_type(value, "struct ReleaseManifestPlatform"));
   const json* url = field(value, "url");
   if (!url) return util::make_error(missing_field("url"));
   const json* signature = field(value, "signature");
@@ -89,7 +91,8 @@ util::Result<UpdateManifest> read_update_manifest(const json& value) {
   }
 
   const json* url = field(value, "url");
-  if (!url || url->is_null()) return util::make_error("the `url` field was not set on the updater response");
+  if (!url || url->is_null())
+    return util::make_error("the `url` field was not set on the updater response");
   const json* signature = field(value, "signature");
   if (!signature || signature->is_null())
     return util::make_error("the `signature` field was not set on the updater response");

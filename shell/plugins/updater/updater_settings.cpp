@@ -112,7 +112,8 @@ util::Status read_fields(const json& value, UpdaterSettings& settings) {
 
 util::Result<UpdaterSettings> parse_updater_settings(const json& value) {
   UpdaterSettings settings;
-  if (auto status = read_fields(value, settings); !status) return settings_error(status.error_message());
+  if (auto status = read_fields(value, settings); !status)
+    return settings_error(status.error_message());
 
   if (!settings.dangerous_insecure_transport_protocol) {
     for (const auto& endpoint : settings.endpoints) {

@@ -91,7 +91,8 @@ util::Status unpack_zip(std::span<const uint8_t> bytes, const std::filesystem::p
   std::error_code ec;
   std::vector<char> buffer(1 << 16);
   for (const auto& entry : entries) {
-    std::filesystem::create_directories(entry.directory ? entry.path : entry.path.parent_path(), ec);
+    std::filesystem::create_directories(entry.directory ? entry.path : entry.path.parent_path(),
+                                        ec);
     if (ec) return util::make_error(ec.message());
     if (entry.directory) continue;
     std::unique_ptr<zip_file_t, EntryClose> file(zip_fopen_index(archive.get(), entry.index, 0));
