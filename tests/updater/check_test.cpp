@@ -282,6 +282,30 @@ TEST_F(CheckTest, ChecksCertificatesUnlessToldNotTo) {
   EXPECT_TRUE(accepted && *accepted) << accepted.error_message();
 }
 
+TEST_F(CheckTest, ChecksHostNamesUnlessToldNotTo) {
+  server_->set_routes({{"/latest.json", route(manifest("0.4.0"))}});
+  // The certificate names 127.0.0.1 only.
+  auto settings = settings_for({server_->url("/latest.json", "localhost")});
+  auto refused = check_for_update(settings, env_, {});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error_message().starts_with("error sending request for url"))
+      << refused.error_message();
+
+  settings.dangerous_accept_invalid_hostnames = true;
+  auto accepted = check_for_update(settings, env_, {});
+  EXPECT_TRUE(accepted && *accepted) << accepted.error_message();
+}
+
+TEST_F(CheckTest, SendsThroughTheGivenProxy) {
+  server_->set_routes({{"/latest.json", route(manifest("0.4.0"))}});
+  CheckArgs args;
+  args.proxy = "http://127.0.0.1:1";  // nothing listens: the request must fail there
+  auto result = check_for_update(settings_for({server_->url("/latest.json")}), env_, args);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error_message().starts_with("error sending request for url"))
+      << result.error_message();
+}
+
 TEST(CheckArgs, ValidatesHeadersAndProxy) {
   struct Case {
     json args;

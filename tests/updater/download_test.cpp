@@ -110,6 +110,15 @@ TEST_F(DownloadTest, SendsAcceptUnlessGivenAndArgumentHeadersReplaceTheHandles) 
   EXPECT_FALSE(b.contains("Accept"));
 }
 
+TEST_F(DownloadTest, HonoursTheGivenTimeOut) {
+  DownloadArgs args;
+  args.timeout = std::chrono::milliseconds(300);
+  auto outcome = download({{"status", 200}, {"body", "late"}, {"delay", 3}}, args);
+  ASSERT_FALSE(outcome.bytes);
+  EXPECT_NE(outcome.bytes.error_message().find("timed out"), std::string::npos)
+      << outcome.bytes.error_message();
+}
+
 TEST(ContentLength, CountsOnlyPlainDecimalValues) {
   struct Case {
     const char* value;

@@ -58,8 +58,7 @@ TestPki make_test_pki(const std::filesystem::path& dir) {
   run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
       "'/CN=Lorivex test CA' -keyout " +
       d("ca.key") + " -out " + d("ca.pem"));
-  write_file(dir / "ext.cnf",
-             "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n");
+  write_file(dir / "ext.cnf", "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n");
   run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=localhost' "
       "-keyout " +
       d("server.key") + " -out " + d("server.csr"));
@@ -109,8 +108,8 @@ HttpsServer::~HttpsServer() {
   }
 }
 
-std::string HttpsServer::url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+std::string HttpsServer::url(const std::string& path, const std::string& host) const {
+  return "https://" + host + ":" + std::to_string(port_) + path;
 }
 
 void HttpsServer::set_routes(const nlohmann::json& routes) {

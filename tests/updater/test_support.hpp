@@ -35,7 +35,8 @@ std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::vector<uint8_t> bytes_of(const std::string& text);
 
-// Test CA and a server certificate for 127.0.0.1 / localhost.
+// Test CA and a server certificate for 127.0.0.1 only (so "localhost" is a
+// host-name mismatch).
 struct TestPki {
   std::filesystem::path ca_cert, server_cert, server_key;
 };
@@ -48,7 +49,7 @@ class HttpsServer {
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
 
-  std::string url(const std::string& path) const;
+  std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
   void set_routes(const nlohmann::json& routes);
   // Requests received so far, each {"path":..., "headers":{...}}.
   std::vector<nlohmann::json> requests() const;
