@@ -114,8 +114,10 @@ util::Result<MinisignSignature> decode_signature(std::string_view text) {
 std::vector<uint8_t> slh_dsa_signed_message(std::span<const uint8_t> data,
                                             std::string_view trusted_comment) {
   auto hash = blake2b_512(data);
-  std::vector<uint8_t> message(hash.begin(), hash.end());
-  message.insert(message.end(), trusted_comment.begin(), trusted_comment.end());
+  std::vector<uint8_t> message(hash.size() + trusted_comment.size());
+  std::memcpy(message.data(), hash.data(), hash.size());
+  if (!trusted_comment.empty())
+    std::memcpy(message.data() + hash.size(), trusted_comment.data(), trusted_comment.size());
   return message;
 }
 
