@@ -1,6 +1,8 @@
 // The update check against a real HTTPS server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "shell/plugins/updater/check.hpp"
 #include "tests/updater/server_fixture.hpp"
 
@@ -304,6 +306,21 @@ TEST_F(CheckTest, SendsThroughTheGivenProxy) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error_message().starts_with("error sending request for url"))
       << result.error_message();
+}
+
+TEST_F(CheckTest, ChecksMayRunAtOnce) {
+  server_->set_routes({{"/latest.json", route(manifest("0.4.0"))}});
+  auto settings = settings_for({server_->url("/latest.json")});
+  std::vector<std::optional<std::string>> versions(6);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < versions.size(); ++i) {
+    threads.emplace_back([&, i] {
+      auto result = check_for_update(settings, env_, {});
+      if (result && *result) versions[i] = (*result)->version;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& v : versions) EXPECT_EQ(v, "0.4.0");
 }
 
 TEST(CheckArgs, ValidatesHeadersAndProxy) {

@@ -289,6 +289,16 @@ TEST_F(InstallFlow, WritesTheInstallerThenLaunchesAndExits) {
   EXPECT_EQ(read_file(installer), "MZ\x90 installer");
 }
 
+TEST_F(InstallFlow, StartsTheInstallerFoundInAZip) {
+  TempDir fixtures;
+  auto zip = make_zip(fixtures.path(), {"notes.txt=x", "Lorivex_0.4.0_x64-setup.exe=MZ"});
+  auto status = install_update(handle_, zip, options_, launcher_);
+  ASSERT_TRUE(status) << status.error_message();
+  ASSERT_EQ(steps_.size(), 3u);
+  EXPECT_EQ(steps_[1],
+            "launch Lorivex_0.4.0_x64-setup.exe /P /UPDATE /R /ARGS \"lorivex://open/7\"");
+}
+
 TEST_F(InstallFlow, LaunchFailureKeepsTheProgramRunning) {
   launch_fails_ = true;
   auto status = install_update(
