@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the updater tests: temporary folders, running tools,
+// Shared helpers of the updater tests: temporary folders, running tools,
 // a loopback HTTPS server with a CA made at test time, minisign keys.
 
 #include <sys/types.h>
