@@ -7,16 +7,10 @@
 #include "shell/plugins/opener/opener_plugin.hpp"
 #include "shell/plugins/process/process_plugin.hpp"
 #include "shell/plugins/single_instance/single_instance_plugin.hpp"
+#include "shell/plugins/updater/updater_plugin.hpp"
 #include "shell/plugins/window_state/window_state_plugin.hpp"
 
 namespace host {
-namespace {
-// Stands in until the updater lands.
-class UpdaterPlugin final : public hostkit::Plugin {
- public:
-  std::string name() const override { return "updater"; }
-};
-}  // namespace
 
 void register_plugins(hostkit::Builder& builder) {
   using namespace hostkit::plugins;
@@ -27,7 +21,7 @@ void register_plugins(hostkit::Builder& builder) {
       .plugin(std::make_unique<hostkit::OpenerPlugin>())
       .plugin(std::make_unique<hostkit::DialogPlugin>())
       .plugin(std::make_unique<FsPlugin>())
-      .plugin(std::make_unique<host::UpdaterPlugin>())
+      .plugin(std::make_unique<updater::UpdaterPlugin>())
       .plugin(std::make_unique<ProcessPlugin>())
       // Size, position, maximized and fullscreen (39): never shown, hidden or
       // re-decorated by the plugin.
