@@ -11,7 +11,9 @@
 #include <string>
 
 #include "host/src/save_file.hpp"
+#include "platform/linux/gtk/gtk_window.hpp"
 #include "platform/linux/gtk/main_thread.hpp"
+#include "shell/app_core.hpp"
 #include "tests/save_file/save_test_support.hpp"
 
 // Last: X11's headers define macros (Status, None, Bool) that clash with ours.
@@ -169,6 +171,32 @@ TEST_F(SaveDialogOnDisplay, EscapeCancels) {
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.value, false);
   EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST_F(SaveDialogOnDisplay, DialogIsModalToMainWhicheverWindowAsked) {
+  manifest::WindowSettings settings;
+  settings.label = "main";
+  auto main_window = std::make_shared<platform::gtk::GtkHostWindow>(
+      settings, WEBKIT_WEB_VIEW(webkit_web_view_new()), nullptr);
+  app.core()->add_window(main_window);
+  ASSERT_TRUE(main_window->show().ok());
+
+  PendingSave pending = make_save_request({bytes_of("x")}, {{"x-lx-filename", "a.png"}});
+  pending.request.window_label = pending.request.webview_label = "board-embed";
+  GtkWindow* parent = nullptr;
+  bool modal = false;
+  const PageAnswer answer = save_on_display(std::move(pending), [&](GtkWidget* dialog) {
+    parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+    modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+    xdotool("windowfocus --sync " + window_id(dialog));
+    xdotool("key Escape");
+  });
+
+  EXPECT_EQ(parent, main_window->gtk_window());
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(answer.value, false);
+  app.core()->remove_window("main");
+  gtk_widget_destroy(GTK_WIDGET(main_window->gtk_window()));
 }
 
 }  // namespace
