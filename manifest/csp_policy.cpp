@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <variant>
 
 #include "manifest/app_config.hpp"
 

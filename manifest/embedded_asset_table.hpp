@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,5 +58,21 @@ struct EmbeddedAssetTable {
 
 // The program's own table, generated at build time from the front-end folder.
 const EmbeddedAssetTable& program_asset_table();
+
+// The stored entry for `path` (compared byte for byte), or null.
+const AssetEntry* find_asset(const EmbeddedAssetTable& table, std::string_view path);
+
+// The decompressed content of `path`; absent when the path is not stored or
+// its data does not decode.
+std::optional<std::vector<uint8_t>> read_asset(const EmbeddedAssetTable& table,
+                                               std::string_view path);
+
+// The global script digests followed by those of the page `page_path`.
+std::vector<DigestRecord> script_digests(const EmbeddedAssetTable& table,
+                                         std::string_view page_path);
+
+// Every stored (path, compressed bytes) pair, in slot order.
+std::vector<std::pair<std::string_view, std::span<const uint8_t>>> list_assets(
+    const EmbeddedAssetTable& table);
 
 }  // namespace manifest

@@ -49,6 +49,13 @@ Plugin* AppHandle::plugin(const std::string& name) const {
   return nullptr;
 }
 
+void AppHandle::send_to_channel(const std::string& webview_label, uint32_t channel_id,
+                                const nlohmann::json& message) const {
+  auto webview = get_webview(webview_label);
+  if (!webview) return;
+  (void)webview->eval(core_->channels.message_script(webview_label, channel_id, message));
+}
+
 void AppHandle::exit(int code) const { core_->request_exit(code, false); }
 
 void AppHandle::restart() const { core_->request_exit(2147483647, true); }

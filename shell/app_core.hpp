@@ -12,7 +12,9 @@
 #include "manifest/app_manifest.hpp"
 #include "platform/gui.hpp"
 #include "shell/app.hpp"
+#include "shell/channels.hpp"
 #include "shell/invoke.hpp"
+#include "shell/page_events.hpp"
 #include "shell/plugin.hpp"
 #include "shell/resource_table.hpp"
 #include "shell/runtime.hpp"
@@ -36,6 +38,9 @@ class AppCore {
 
   InvokeHandler invoke_handler;
   PageLoadHandler page_load_handler;
+  // Events the pages listen to, and channel messages parked for them.
+  PageEvents page_events;
+  ChannelStore channels;
 
   Runtime& runtime();
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "manifest/page_command_grants.hpp"
+#include "util/result.hpp"
 
 namespace hostkit {
 
@@ -86,7 +88,7 @@ class ArgReader {
   util::Result<std::optional<nlohmann::json>> optional(const std::string& key) const;
 
  private:
-  const std::string& command_;
+  std::string command_;  // owned: callers often pass a literal
   const InvokeBody& body_;
 };
 

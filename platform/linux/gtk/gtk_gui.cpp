@@ -26,8 +26,12 @@ struct SchemeEntry {
 
 // A scheme request kept alive until its one answer.
 struct PendingRequest {
-  WebKitURISchemeRequest* request;
+  explicit PendingRequest(WebKitURISchemeRequest* r)
+      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
   ~PendingRequest() { g_object_unref(request); }
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+  WebKitURISchemeRequest* request;
 };
 
 std::vector<uint8_t> read_body(WebKitURISchemeRequest* request) {
@@ -59,8 +63,7 @@ void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse respo
   for (const auto& [name, value] : response.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(pending->request, reply);
-  g_object_unref(reply);
+  webkit_uri_scheme_request_finish_with_response(pending->request, reply);  // takes the reply
   g_object_unref(stream);
   g_bytes_unref(gbytes);
 }
@@ -82,8 +85,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
       req.webview_label = label;
     if (const char* uri = webkit_web_view_get_uri(view)) req.page_url = uri;
   }
-  auto pending = std::make_shared<PendingRequest>(PendingRequest{WEBKIT_URI_SCHEME_REQUEST(
-      g_object_ref(request))});
+  auto pending = std::make_shared<PendingRequest>(request);
   auto answered = std::make_shared<std::once_flag>();
   SchemeResponder respond = [pending, answered](SchemeResponse response) {
     std::call_once(*answered, [&] {

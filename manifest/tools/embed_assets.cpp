@@ -1,0 +1,166 @@
+// Build tool: embeds the front-end folder into the program as an asset
+// table. Compresses every file with Brotli, computes the script digests of
+// the content security policy, builds the perfect-hash indexes and writes
+// the generated C++ source plus the blob of compressed bytes it includes.
+//
+//   lorivex_embed_assets --input DIR --source OUT.cpp --blob OUT.bin
+//                        [--function NAME]
+
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "manifest/tools/chd_builder.hpp"
+#include "manifest/tools/front_end_files.hpp"
+#include "manifest/tools/script_digests.hpp"
+#include "manifest/tools/table_source.hpp"
+
+namespace {
+
+struct Options {
+  std::string input;
+  std::string source;
+  std::string blob;
+  std::string function = "program_asset_table";
+};
+
+bool parse_options(int argc, char** argv, Options& o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    std::string value = argv[i + 1];
+    if (flag == "--input")
+      o.input = value;
+    else if (flag == "--source")
+      o.source = value;
+    else if (flag == "--blob")
+      o.blob = value;
+    else if (flag == "--function")
+      o.function = value;
+    else
+      return false;
+  }
+  if (argc % 2 != 1 || o.input.empty() || o.source.empty() || o.blob.empty()) return false;
+  if (o.function.empty() || std::isdigit(static_cast<unsigned char>(o.function[0]))) return false;
+  return std::all_of(o.function.begin(), o.function.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+std::string brotli_compress(const std::string& bytes) {
+  size_t capacity = BrotliEncoderMaxCompressedSize(bytes.size());
+  if (capacity == 0) capacity = bytes.size() + 1024;
+  std::string out(capacity, '\0');
+  size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
+                             bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
+// Quality 11 is slow on large bundles; compress files side by side.
+std::vector<std::string> compress_all(const std::vector<embed::SourceFile>& files) {
+  std::vector<std::string> out(files.size());
+  size_t workers = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (size_t w = 0; w < std::min(workers, files.size()); ++w) {
+    pool.emplace_back([&] {
+      for (size_t i; (i = next++) < files.size();) out[i] = brotli_compress(files[i].bytes);
+    });
+  }
+  for (auto& t : pool) t.join();
+  return out;
+}
+
+bool ends_with_nocase(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), s.end() - suffix.size(), [](char a, char b) {
+    return a == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "lorivex_embed_assets: error: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!parse_options(argc, argv, opt)) {
+    return fail(
+        "usage: lorivex_embed_assets --input DIR --source OUT.cpp --blob OUT.bin "
+        "[--function NAME]");
+  }
+  auto files = embed::read_front_end_files(opt.input);
+  if (!files) return fail(files.error_message());
+
+  std::vector<std::string> compressed = compress_all(*files);
+  std::vector<std::string> paths;
+  std::vector<std::string> global_digests;
+  std::vector<embed::EmittedPage> pages;
+  for (size_t i = 0; i < files->size(); ++i) {
+    const embed::SourceFile& f = (*files)[i];
+    if (compressed[i].empty()) return fail("cannot compress \"" + f.path + "\"");
+    paths.push_back(f.path);
+    if (ends_with_nocase(f.path, ".js")) global_digests.push_back(embed::csp_sha256(f.bytes));
+    if (ends_with_nocase(f.path, ".html")) {
+      embed::EmittedPage page{f.path, {}};
+      for (std::string_view script : embed::inline_scripts(f.bytes)) {
+        page.digests.push_back(embed::csp_sha256(script));
+      }
+      pages.push_back(std::move(page));
+    }
+  }
+  std::sort(global_digests.begin(), global_digests.end());
+
+  std::vector<std::string> page_paths;
+  for (const auto& p : pages) page_paths.push_back(p.path);
+  auto chd = embed::build_chd_shared_key({paths, page_paths});
+  if (!chd) return fail("no perfect-hash key found for the front-end files");
+
+  embed::TableSource t;
+  t.function_name = opt.function;
+  t.blob_path = std::filesystem::absolute(opt.blob).string();
+  t.key = chd->key;
+  for (const auto& d : chd->indexes[0].displacements)
+    t.file_index.displacements.emplace_back(d.d1, d.d2);
+  for (const auto& d : chd->indexes[1].displacements)
+    t.page_index.displacements.emplace_back(d.d1, d.d2);
+
+  std::string blob;
+  t.files.resize(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    t.files[chd->indexes[0].slot_of[i]] = {paths[i], blob.size(), compressed[i].size()};
+    blob += compressed[i];
+  }
+  t.blob_size = blob.size();
+  t.global_digests = std::move(global_digests);
+  t.pages.resize(pages.size());
+  for (size_t i = 0; i < pages.size(); ++i)
+    t.pages[chd->indexes[1].slot_of[i]] = std::move(pages[i]);
+
+  if (!write_file(opt.blob, blob)) return fail("cannot write \"" + opt.blob + "\"");
+  if (!write_file(opt.source, embed::render_table_source(t))) {
+    return fail("cannot write \"" + opt.source + "\"");
+  }
+  return 0;
+}

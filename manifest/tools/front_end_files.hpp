@@ -1,0 +1,20 @@
+#pragma once
+// Reads every file below the front-end folder, keyed by its table path.
+
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace embed {
+
+struct SourceFile {
+  std::string path;   // "/" + location below the folder, "/" between folders
+  std::string bytes;  // content as read
+};
+
+// All regular files below `folder` (hidden ones too), sorted by path. Fails
+// when the folder is missing, unreadable or holds no file.
+util::Result<std::vector<SourceFile>> read_front_end_files(const std::string& folder);
+
+}  // namespace embed

@@ -1,0 +1,33 @@
+// Per-user folders from the system's known folders.
+#include "platform/folders.hpp"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include "platform/windows/system_message.hpp"
+#include "platform/windows/wide_text.hpp"
+
+namespace platform {
+
+util::Result<std::filesystem::path> config_dir(const std::string& identifier) {
+  PWSTR roaming = nullptr;
+  HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming);
+  if (FAILED(result)) {
+    CoTaskMemFree(roaming);
+    return util::make_error(win::os_error_text(static_cast<uint32_t>(result)));
+  }
+  std::filesystem::path folder(roaming);
+  CoTaskMemFree(roaming);
+  return folder / win::to_wide(identifier);
+}
+
+std::filesystem::path temp_dir() {
+  wchar_t buffer[MAX_PATH + 2];
+  DWORD length = GetTempPathW(static_cast<DWORD>(std::size(buffer)), buffer);
+  if (length == 0 || length >= std::size(buffer))
+    return std::filesystem::path(L"C:\\Windows\\Temp");
+  return std::filesystem::path(std::wstring(buffer, length));
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#include "shell/app_builtin_context.hpp"
+
+#include "shell/app_core.hpp"
+
+namespace hostkit {
+
+std::shared_ptr<Window> AppBuiltinContext::window(const std::string& label) {
+  return core_->window(label);
+}
+
+std::vector<std::shared_ptr<Window>> AppBuiltinContext::windows() { return core_->all_windows(); }
+
+const manifest::PackageInfo& AppBuiltinContext::package_info() const {
+  return core_->manifest.package_info;
+}
+
+const manifest::AppConfig& AppBuiltinContext::config() const { return core_->manifest.config; }
+
+std::optional<std::string> AppBuiltinContext::bundle_type() const { return std::nullopt; }
+
+PageEvents& AppBuiltinContext::page_events() { return core_->page_events; }
+
+void AppBuiltinContext::eval(const std::string& webview_label, const std::string& script) {
+  if (auto webview = AppHandle(core_).get_webview(webview_label)) (void)webview->eval(script);
+}
+
+void AppBuiltinContext::emit_to_host(const std::string& event, const nlohmann::json& payload) {
+  core_->emit(event, payload.dump());
+}
+
+bool AppBuiltinContext::close_resource(const std::string& webview_label, uint32_t id) {
+  return core_->resources(webview_label).close(id);
+}
+
+}  // namespace hostkit

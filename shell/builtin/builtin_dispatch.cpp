@@ -1,0 +1,36 @@
+#include <map>
+
+#include "shell/builtin/builtin_context.hpp"
+#include "shell/builtin/group_handlers.hpp"
+
+namespace hostkit {
+
+std::shared_ptr<Webview> BuiltinContext::webview(const std::string& label) {
+  for (const auto& window : windows()) {
+    auto webview = window->webview();
+    if (webview && webview->label() == label) return webview;
+  }
+  return nullptr;
+}
+
+bool handle_builtin_command(BuiltinContext& context, const std::string& group,
+                            const std::string& command, InvokeRequest& request) {
+  using Handler = bool (*)(BuiltinContext&, const std::string&, InvokeRequest&);
+  static const std::map<std::string, Handler> groups = {
+      {"app", builtin::handle_app_command},
+      {"event", builtin::handle_event_command},
+      {"image", builtin::handle_image_command},
+      {"menu", builtin::handle_menu_command},
+      {"path", builtin::handle_path_command},
+      {"resources", builtin::handle_resources_command},
+      {"webview", builtin::handle_webview_command},
+      {"window", builtin::handle_window_command},
+  };
+  auto it = groups.find(group);
+  if (it == groups.end()) return false;
+  if (!it->second(context, command, request))
+    request.responder.reject("Command plugin:" + group + "|" + command + " not found");
+  return true;
+}
+
+}  // namespace hostkit

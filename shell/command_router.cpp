@@ -1,0 +1,76 @@
+#include "shell/command_router.hpp"
+
+#include "shell/app_builtin_context.hpp"
+#include "shell/app_core.hpp"
+#include "shell/builtin/builtin_context.hpp"
+#include "shell/channels.hpp"
+
+namespace hostkit {
+namespace {
+
+constexpr char kPluginPrefix[] = "plugin:";
+
+manifest::CommandCheck check(const AppCore& core, const InvokeRequest& request) {
+  manifest::CommandCheckInput input;
+  input.command = request.command;
+  input.origin = request.origin;
+  input.window_label = request.window_label;
+  input.webview_label = request.webview_label;
+  input.page_url = request.page_url;
+  return manifest::check_page_command(core.manifest.permissions, input);
+}
+
+void route_plugin_command(const std::shared_ptr<AppCore>& core, InvokeRequest& request) {
+  if (request.command == kChannelFetchCommand) {
+    core->channels.handle_fetch(request);  // exempt from the grant check
+    return;
+  }
+  auto verdict = check(*core, request);
+  if (!verdict.allowed) {
+    request.responder.reject(verdict.refusal);
+    return;
+  }
+  request.granted_by = std::move(verdict.granted_by);
+  // "plugin:<group>|<command>"
+  const std::string rest = request.command.substr(sizeof(kPluginPrefix) - 1);
+  const auto bar = rest.find('|');
+  const std::string group = rest.substr(0, bar);
+  const std::string command = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+
+  AppBuiltinContext context(core);
+  if (handle_builtin_command(context, group, command, request)) return;
+  AppHandle app(core);
+  if (Plugin* plugin = app.plugin(group)) {
+    if (!plugin->handle_command(app, command, request) && !request.responder.answered())
+      request.responder.reject("Command " + request.command + " not found");
+    return;
+  }
+  request.responder.reject("plugin " + group + " not found");
+}
+
+}  // namespace
+
+void route_page_command(const std::shared_ptr<AppCore>& core, InvokeRequest request) {
+  if (request.command.rfind(kPluginPrefix, 0) == 0) {
+    route_plugin_command(core, request);
+    return;
+  }
+  // The application's own commands: checked only for a remote page, or
+  // when the grants control them.
+  if (request.origin == manifest::CallerOrigin::Remote ||
+      core->manifest.permissions.grants.app_commands_controlled) {
+    if (auto verdict = check(*core, request); !verdict.allowed) {
+      request.responder.reject(verdict.refusal);
+      return;
+    }
+  }
+  const std::string name = request.command;
+  AppHandle app(core);
+  const bool taken = core->invoke_handler && core->invoke_handler(app, request);
+  if (!taken) {
+    // The host released the request without answering; the shell answers.
+    request.responder.reject("Command " + name + " not found");
+  }
+}
+
+}  // namespace hostkit

@@ -1,0 +1,15 @@
+# Embeds the page scripts into a generated header as raw string literals, so
+# the scripts stay plain .js files in the source tree.
+function(lorivex_embed_scripts output)
+  set(body "#pragma once\n// Generated from shell/scripts/*.js; do not edit.\nnamespace hostkit::embedded_scripts {\n")
+  foreach(pair ${ARGN})
+    string(REPLACE "=" ";" parts "${pair}")
+    list(GET parts 0 name)
+    list(GET parts 1 file)
+    file(READ "${file}" content)
+    string(APPEND body "inline constexpr char ${name}[] = R\"HOSTKITJS(${content})HOSTKITJS\";\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  endforeach()
+  string(APPEND body "}  // namespace hostkit::embedded_scripts\n")
+  file(CONFIGURE OUTPUT "${output}" CONTENT "${body}" @ONLY)
+endfunction()

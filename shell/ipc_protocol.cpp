@@ -1,0 +1,197 @@
+#include "shell/ipc_protocol.hpp"
+
+#include <algorithm>
+
+#include "util/utf8.hpp"
+
+namespace hostkit::ipc {
+
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string header(const Headers& headers, const std::string& name) {
+  auto it = headers.find(name);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+// Media type without parameters, lower case: "application/json".
+std::string media_type(const std::string& content_type) {
+  std::string type = content_type.substr(0, content_type.find(';'));
+  type.erase(std::remove_if(type.begin(), type.end(), [](char c) { return c == ' ' || c == '\t'; }),
+             type.end());
+  return lower(type);
+}
+
+// Compares without leaking where the first difference is.
+bool same_key(const std::string& given, const std::string& expected) {
+  if (given.size() != expected.size() || expected.empty()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < given.size(); ++i)
+    diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  return diff == 0;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The command name from "ipc://localhost/<encoded>".
+util::Result<std::string> command_from_url(const std::string& url) {
+  const std::string base = kIpcBase;
+  if (url.size() < base.size() || lower(url.substr(0, base.size())) != base)
+    return util::make_error("invalid command address: " + url);
+  std::string encoded = url.substr(base.size());
+  encoded = encoded.substr(0, encoded.find_first_of("?#"));
+  auto name = percent_decode(encoded);
+  if (!name) return name;
+  if (name->empty()) return util::make_error("missing command name");
+  if (util::utf8_repair(*name) != *name) return util::make_error("invalid command name");
+  return name;
+}
+
+}  // namespace
+
+std::string SchemeResponse::content_type() const { return header(headers, "Content-Type"); }
+
+util::Result<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return util::make_error("broken percent escape");
+    const int hi = hex_value(text[i + 1]);
+    const int lo = hex_value(text[i + 2]);
+    if (hi < 0 || lo < 0) return util::make_error("broken percent escape");
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+std::string url_origin(const std::string& url) {
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string::npos || scheme_end == 0) return {};
+  const size_t host_end = url.find_first_of("/?#", scheme_end + 3);
+  std::string authority =
+      url.substr(scheme_end + 3,
+                 host_end == std::string::npos ? std::string::npos : host_end - scheme_end - 3);
+  if (authority.empty()) return {};
+  return lower(url.substr(0, scheme_end)) + "://" + lower(authority);
+}
+
+SchemeResponse format_answer(bool ok, nlohmann::json value, const std::string& allow_origin) {
+  SchemeResponse response;
+  response.status = ok ? 200 : 400;
+  if (ok && value.is_binary()) {
+    response.headers["Content-Type"] = kBytesType;
+    auto& bytes = value.get_binary();
+    response.body.assign(bytes.begin(), bytes.end());
+  } else {
+    response.headers["Content-Type"] = kJsonType;
+    // Replace invalid UTF-8 rather than fail: the page must get an answer.
+    response.body = to_bytes(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  if (!allow_origin.empty()) response.headers["Access-Control-Allow-Origin"] = allow_origin;
+  return response;
+}
+
+SchemeResponse format_error(int status, const std::string& message,
+                            const std::string& allow_origin) {
+  SchemeResponse response = format_answer(false, nlohmann::json(message), allow_origin);
+  response.status = status;
+  return response;
+}
+
+ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expected_key,
+                               const std::string& asset_origin) {
+  const std::string origin_header = header(request.headers, "Origin");
+  const bool local = !origin_header.empty() && url_origin(origin_header) == lower(asset_origin) &&
+                     url_origin(request.webview_url) == lower(asset_origin);
+  const std::string allow_origin = local ? origin_header : std::string();
+
+  const std::string method = request.method;
+  if (method == "OPTIONS") {
+    SchemeResponse preflight;
+    preflight.status = 204;
+    if (local) {
+      preflight.headers["Access-Control-Allow-Origin"] = allow_origin;
+      preflight.headers["Access-Control-Allow-Methods"] = "POST, OPTIONS";
+      preflight.headers["Access-Control-Allow-Headers"] = "*";
+    }
+    return preflight;
+  }
+  if (method != "POST")
+    return format_error(405, "page commands must be sent with POST, not " + method, allow_origin);
+
+  if (!same_key(header(request.headers, kKeyHeader), expected_key))
+    return format_error(403, "invalid or missing invoke key", allow_origin);
+
+  auto command = command_from_url(request.url);
+  if (!command) return format_error(400, command.error_message(), allow_origin);
+
+  ParsedCommand parsed;
+  parsed.command = std::move(*command);
+  parsed.origin = local ? manifest::CallerOrigin::Local : manifest::CallerOrigin::Remote;
+  parsed.caller_origin = allow_origin;
+
+  const std::string type = media_type(header(request.headers, "Content-Type"));
+  if (type == kJsonType) {
+    if (request.body.size() > kMaxJsonBody)
+      return format_error(413, "command arguments are too large", allow_origin);
+    auto json = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
+    if (json.is_discarded())
+      return format_error(400, "invalid JSON in the arguments of command " + parsed.command,
+                          allow_origin);
+    parsed.body.value = std::move(json);
+    request.body.clear();
+  } else if (type == kBytesType) {
+    parsed.body.value = std::move(request.body);
+  } else {
+    return format_error(400,
+                        "unsupported content type for command arguments: " +
+                            (type.empty() ? std::string("(none)") : type),
+                        allow_origin);
+  }
+
+  request.headers.erase(kKeyHeader);  // the key stays out of command handlers
+  parsed.headers = std::move(request.headers);
+  return parsed;
+}
+
+std::optional<PluginCommand> split_plugin_command(const std::string& name) {
+  constexpr std::string_view prefix = "plugin:";
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const size_t bar = name.find('|', prefix.size());
+  if (bar == std::string::npos || bar == prefix.size() || bar + 1 == name.size())
+    return std::nullopt;
+  return PluginCommand{name.substr(prefix.size(), bar - prefix.size()), name.substr(bar + 1)};
+}
+
+InvokeRequest make_invoke_request(ParsedCommand&& parsed, const SchemeRequest& source,
+                                  InvokeResponder::Sink sink) {
+  InvokeRequest request;
+  request.command = std::move(parsed.command);
+  request.body = std::move(parsed.body);
+  request.headers = std::move(parsed.headers);
+  request.webview_label = source.webview_label;
+  request.window_label = source.window_label;
+  request.origin = parsed.origin;
+  request.page_url = source.webview_url;
+  request.responder = InvokeResponder(std::move(sink));
+  return request;
+}
+
+}  // namespace hostkit::ipc

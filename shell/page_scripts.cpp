@@ -1,0 +1,40 @@
+#include "shell/page_scripts.hpp"
+
+#include "shell/scripts/embedded_scripts.hpp"
+
+namespace hostkit {
+
+std::string script_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+std::string internals_script(const PageScriptContext& context) {
+  const nlohmann::json config = {{"key", context.invoke_key},
+                                 {"ipcBase", context.ipc_base},
+                                 {"windowLabel", context.window_label},
+                                 {"webviewLabel", context.webview_label}};
+  std::string script = embedded_scripts::kInternals;
+  const std::string placeholder = "__HOSTKIT_CONFIG__";
+  const size_t at = script.find(placeholder);
+  if (at != std::string::npos) script.replace(at, placeholder.size(), script_json(config));
+  return script;
+}
+
+std::string drag_region_script() { return embedded_scripts::kDragRegion; }
+std::string opener_click_script() { return embedded_scripts::kOpenerClick; }
+std::string dialog_script() { return embedded_scripts::kDialog; }
+
+std::string build_init_script(const PageScriptContext& context,
+                              const std::vector<std::string>& plugin_scripts) {
+  std::string script = internals_script(context);
+  for (const auto& plugin_script : plugin_scripts) script += "\n" + plugin_script;
+  script += "\n" + drag_region_script();
+  return script;
+}
+
+std::string callback_script(uint32_t callback_id, const nlohmann::json& payload) {
+  return "window.__HOSTKIT_INTERNALS__.runCallback(" + std::to_string(callback_id) + ", " +
+         script_json(payload) + ");";
+}
+
+}  // namespace hostkit

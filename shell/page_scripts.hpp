@@ -1,0 +1,37 @@
+#pragma once
+// The scripts the shell puts into every page before the page's own scripts:
+// the command channel (__HOSTKIT_INTERNALS__), the drag-region script and the
+// plugins' scripts.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace hostkit {
+
+struct PageScriptContext {
+  std::string invoke_key;
+  std::string window_label;
+  std::string webview_label;
+  std::string ipc_base = "ipc://localhost/";
+};
+
+std::string internals_script(const PageScriptContext& context);
+std::string drag_region_script();
+std::string opener_click_script();
+std::string dialog_script();
+
+// The whole init script of a web view: the channel first, then the plugins'
+// scripts in registration order, then the drag-region script.
+std::string build_init_script(const PageScriptContext& context,
+                              const std::vector<std::string>& plugin_scripts);
+
+// A script that hands `payload` to the page callback `callback_id`.
+std::string callback_script(uint32_t callback_id, const nlohmann::json& payload);
+
+// JSON text safe to splice into a script (ASCII only, never fails).
+std::string script_json(const nlohmann::json& value);
+
+}  // namespace hostkit

@@ -1,0 +1,13 @@
+#pragma once
+// Reads the arguments of plugin:dialog|message:
+//   {message, title?, kind?: "info"|"warning"|"error",
+//    buttons?: "Ok"|"OkCancel"|"YesNo"|"YesNoCancel"|{ok, cancel}|{yes, no, cancel}}
+
+#include "platform/dialogs.hpp"
+#include "shell/invoke.hpp"
+
+namespace hostkit::dialog {
+
+util::Result<platform::MessageDialogRequest> read_message_args(const InvokeRequest& request);
+
+}  // namespace hostkit::dialog

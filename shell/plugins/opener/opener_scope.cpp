@@ -1,0 +1,33 @@
+#include "shell/plugins/opener/opener_scope.hpp"
+
+#include "shell/plugins/opener/wildcard.hpp"
+
+namespace hostkit::opener {
+
+namespace {
+
+bool any_matches(const std::vector<nlohmann::json>& entries, const std::string& url) {
+  for (const auto& entry : entries) {
+    if (!entry.is_object()) continue;
+    auto pattern = entry.find("url");
+    if (pattern != entry.end() && pattern->is_string() &&
+        wildcard_match(pattern->get_ref<const std::string&>(), url))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool url_allowed(const manifest::Scope& scope, const std::string& url) {
+  if (any_matches(scope.deny, url)) return false;
+  return any_matches(scope.allow, url);
+}
+
+util::Status open_url_in_scope(const manifest::Scope& scope, const std::string& url,
+                               const std::function<util::Status(const std::string&)>& open) {
+  if (!url_allowed(scope, url)) return util::make_error(kNotAllowedPrefix + url);
+  return open(url);
+}
+
+}  // namespace hostkit::opener

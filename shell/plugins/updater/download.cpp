@@ -1,0 +1,58 @@
+#include "shell/plugins/updater/download.hpp"
+
+#include "shell/plugins/updater/check.hpp"
+
+namespace updater {
+
+std::optional<uint64_t> parse_content_length(std::string_view value) {
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+util::Result<std::vector<uint8_t>> download_update(const UpdateHandle& handle,
+                                                   const DownloadArgs& args,
+                                                   const UpdaterSettings& settings,
+                                                   const DownloadEventSink& on_event) {
+  HeaderList headers = args.headers ? *args.headers : handle.headers;
+  if (!has_header(headers, "accept")) headers.emplace_back("Accept", "application/octet-stream");
+  HttpClientOptions options = client_options(settings, args.timeout, handle.proxy);
+
+  std::vector<uint8_t> bytes;
+  std::optional<uint64_t> content_length;
+  bool started = false;
+  auto response = http_get(
+      handle.download_url, headers, options,
+      [&](const HttpResponseHead& head) {
+        if (head.content_length) content_length = parse_content_length(*head.content_length);
+        return head.status >= 200 && head.status <= 299;
+      },
+      [&](std::span<const uint8_t> chunk) {
+        if (!started) {
+          started = true;
+          nlohmann::json length =
+              content_length ? nlohmann::json(*content_length) : nlohmann::json(nullptr);
+          on_event({{"event", "Started"}, {"data", {{"contentLength", length}}}});
+        }
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        on_event({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
+      });
+  if (!response) return std::move(response).error();
+  if (response->status < 200 || response->status > 299) {
+    std::string_view reason = reason_phrase(response->status);
+    return util::make_error(
+        "`Download request failed with status: " + std::to_string(response->status) + " " +
+        std::string(reason.empty() ? "<unknown status code>" : reason) + "`");
+  }
+  on_event({{"event", "Finished"}});
+  return bytes;
+}
+
+}  // namespace updater

@@ -1,0 +1,291 @@
+#include "shell/plugins/updater/http_client.hpp"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#ifndef LORIVEX_UPDATER_VERSION
+#define LORIVEX_UPDATER_VERSION "0.0.0"
+#endif
+
+namespace updater {
+namespace {
+
+struct EasyFree {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void global_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  const HeadHandler* on_head = nullptr;
+  const ChunkHandler* on_chunk = nullptr;
+  HttpResponseHead head;
+  bool head_delivered = false;
+  bool stopped_by_caller = false;
+  std::string extra_ca_file;
+};
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  // Each response of a redirect chain starts with its status line.
+  if (line.starts_with("HTTP/")) transfer->head.content_length.reset();
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos && iequals(line.substr(0, colon), "content-length"))
+    transfer->head.content_length = std::string(trim(line.substr(colon + 1)));
+  return size * count;
+}
+
+bool deliver_head(Transfer& transfer) {
+  if (transfer.head_delivered) return true;
+  transfer.head_delivered = true;
+  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.head.status);
+  if (*transfer.on_head && !(*transfer.on_head)(transfer.head)) {
+    transfer.stopped_by_caller = true;
+    return false;
+  }
+  return true;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (!deliver_head(*transfer)) return CURL_WRITEFUNC_ERROR;
+  size_t length = size * count;
+  if (*transfer->on_chunk && length > 0)
+    (*transfer->on_chunk)({reinterpret_cast<const uint8_t*>(data), length});
+  return length;
+}
+
+// Adds the test-only authorities to the store OpenSSL already loaded.
+CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  if (X509_STORE_load_file(store, transfer->extra_ca_file.c_str()) != 1)
+    return CURLE_SSL_CACERT_BADFILE;
+  return CURLE_OK;
+}
+
+}  // namespace
+
+std::string updater_user_agent() { return "lorivex-updater/" LORIVEX_UPDATER_VERSION; }
+
+bool has_header(const HeaderList& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& header) { return iequals(header.first, name); });
+}
+
+util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList& headers,
+                                        const HttpClientOptions& options,
+                                        const HeadHandler& on_head, const ChunkHandler& on_chunk) {
+  global_init_once();
+  std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+  if (!curl) return util::make_error("failed to create the HTTP client");
+  CURL* c = curl.get();
+
+  Transfer transfer;
+  transfer.curl = c;
+  transfer.on_head = &on_head;
+  transfer.on_chunk = &on_chunk;
+  transfer.extra_ca_file = options.test_only_extra_ca_file;
+
+  std::unique_ptr<curl_slist, SlistFree> header_list;
+  for (const auto& [name, value] : headers) {
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+  }
+
+  char error_buffer[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, updater_user_agent().c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+                   options.allow_insecure_transport ? "http,https" : "https");
+  if (options.timeout)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout->count()));
+  // Without an explicit proxy libcurl follows the usual proxy variables
+  // (https_proxy, all_proxy, no_proxy, ...).
+  if (options.proxy) curl_easy_setopt(c, CURLOPT_PROXY, options.proxy->c_str());
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, options.accept_invalid_certs ? 0L : 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST,
+                   options.accept_invalid_certs || options.accept_invalid_hostnames ? 0L : 2L);
+  if (!options.test_only_extra_ca_file.empty()) {
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &transfer);
+  }
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header_line);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+
+  CURLcode rc = curl_easy_perform(c);
+  if (transfer.stopped_by_caller) return transfer.head;
+  if (rc != CURLE_OK) {
+    std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
+    return util::make_error("error sending request for url (" + url + "): " + detail);
+  }
+  // A response without body bytes still has a head to deliver.
+  deliver_head(transfer);
+  return transfer.head;
+}
+
+std::string_view reason_phrase(long status) {
+  switch (status) {
+    case 100:
+      return "Continue";
+    case 101:
+      return "Switching Protocols";
+    case 102:
+      return "Processing";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 203:
+      return "Non Authoritative Information";
+    case 204:
+      return "No Content";
+    case 205:
+      return "Reset Content";
+    case 206:
+      return "Partial Content";
+    case 207:
+      return "Multi-Status";
+    case 208:
+      return "Already Reported";
+    case 226:
+      return "IM Used";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 305:
+      return "Use Proxy";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 418:
+      return "I'm a teapot";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Entity";
+    case 423:
+      return "Locked";
+    case 424:
+      return "Failed Dependency";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 506:
+      return "Variant Also Negotiates";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 510:
+      return "Not Extended";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "";
+  }
+}
+
+}  // namespace updater

@@ -1,0 +1,36 @@
+#pragma once
+// The update manifest an endpoint answers with.
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/plugins/updater/rfc3339.hpp"
+#include "util/result.hpp"
+#include "util/semver.hpp"
+
+namespace updater {
+
+struct PlatformEntry {
+  std::string url;
+  std::string signature;
+};
+
+struct UpdateManifest {
+  util::Semver version;
+  std::optional<std::string> notes;
+  std::optional<DateTime> pub_date;
+  // Either per-platform entries, or one flat entry serving every platform.
+  std::optional<std::map<std::string, PlatformEntry>> platforms;
+  std::optional<PlatformEntry> flat;
+};
+
+// Field names are matched exactly and unknown fields ignored. A missing
+// field reads "missing field `version`"; a flat form without its address or
+// signature gives "the `url` field was not set on the updater response" (or
+// the `signature` one).
+util::Result<UpdateManifest> read_update_manifest(const nlohmann::json& value);
+
+}  // namespace updater

@@ -1,0 +1,33 @@
+#pragma once
+// The shell's updater plugin: page commands check, download, install and
+// download_and_install over the updater engine.
+
+#include <memory>
+#include <string>
+
+// Before the shell headers, which use it without including it.
+#include "util/result.hpp"
+
+#include "shell/plugin.hpp"
+#include "shell/plugins/updater/update_handle.hpp"
+#include "shell/plugins/updater/updater_settings.hpp"
+
+namespace updater {
+
+class UpdaterPlugin : public hostkit::Plugin {
+ public:
+  std::string name() const override { return "updater"; }
+  util::Status setup(hostkit::AppHandle& app, const nlohmann::json& settings) override;
+  bool handle_command(hostkit::AppHandle& app, const std::string& command,
+                      hostkit::InvokeRequest& request) override;
+
+ private:
+  void check(hostkit::AppHandle& app, hostkit::InvokeRequest& request);
+  void download(hostkit::AppHandle& app, hostkit::InvokeRequest& request, bool then_install);
+  void install(hostkit::AppHandle& app, hostkit::InvokeRequest& request);
+
+  std::shared_ptr<const UpdaterSettings> settings_;
+  std::shared_ptr<const UpdaterEnvironment> environment_;
+};
+
+}  // namespace updater

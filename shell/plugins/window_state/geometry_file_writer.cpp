@@ -1,0 +1,88 @@
+#include "shell/plugins/window_state/geometry_file_writer.hpp"
+
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+namespace window_state {
+namespace {
+
+void append_json_string(std::string& out, const std::string& text) {
+  out.push_back('"');
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char escaped[7];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+template <class Value>
+void append_member(std::string& out, const char* key, Value value, bool last) {
+  out += "    \"";
+  out += key;
+  out += "\": ";
+  if constexpr (std::is_same_v<Value, bool>) {
+    out += value ? "true" : "false";
+  } else {
+    out += std::to_string(value);
+  }
+  out += last ? "\n" : ",\n";
+}
+
+}  // namespace
+
+std::string format_geometry_file(const GeometryCache& cache) {
+  if (cache.empty()) return "{}";
+  std::string out = "{\n";
+  size_t remaining = cache.size();
+  for (const auto& [label, g] : cache) {
+    out += "  ";
+    append_json_string(out, label);
+    out += ": {\n";
+    append_member(out, "width", g.width, false);
+    append_member(out, "height", g.height, false);
+    append_member(out, "x", g.x, false);
+    append_member(out, "y", g.y, false);
+    append_member(out, "prev_x", g.prev_x, false);
+    append_member(out, "prev_y", g.prev_y, false);
+    append_member(out, "maximized", g.maximized, false);
+    append_member(out, "visible", g.visible, false);
+    append_member(out, "decorated", g.decorated, false);
+    append_member(out, "fullscreen", g.fullscreen, true);
+    out += --remaining > 0 ? "  },\n" : "  }\n";
+  }
+  out += "}";
+  return out;
+}
+
+}  // namespace window_state

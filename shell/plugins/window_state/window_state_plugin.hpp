@@ -1,0 +1,39 @@
+#pragma once
+// The shell plugin "window-state": a window comes back with the size,
+// position and maximized/fullscreen state it had when the program last ended.
+
+#include <string>
+
+// shell/invoke.hpp uses util::Result without including it.
+#include "util/result.hpp"
+
+#include "shell/plugin.hpp"
+#include "shell/plugins/window_state/geometry_flags.hpp"
+#include "shell/plugins/window_state/window_state_store.hpp"
+
+namespace window_state {
+
+struct WindowStateSettings {
+  GeometryFlags flags = kHostGeometryFlags;
+  std::string file_name = ".window-state.json";
+};
+
+class WindowStatePlugin : public hostkit::Plugin {
+ public:
+  explicit WindowStatePlugin(WindowStateSettings settings = {});
+
+  std::string name() const override { return "window-state"; }
+  util::Status setup(hostkit::AppHandle& app, const nlohmann::json& settings) override;
+  void on_window_created(hostkit::AppHandle& app, hostkit::Window& window) override;
+  void on_window_event(hostkit::AppHandle& app, hostkit::Window& window,
+                       const hostkit::WindowEvent& event) override;
+  void on_exit(hostkit::AppHandle& app) override;
+
+  WindowStateStore& store() { return store_; }
+
+ private:
+  WindowStateSettings settings_;
+  WindowStateStore store_;
+};
+
+}  // namespace window_state

@@ -1,0 +1,129 @@
+// The page's side of the command channel: invoke, callbacks, channels and the
+// labels of the window and web view the page lives in.
+(function () {
+  "use strict";
+  if (window.__HOSTKIT_INTERNALS__) return;
+
+  // Filled in by the host: { key, ipcBase, windowLabel, webviewLabel }.
+  const config = __HOSTKIT_CONFIG__;
+
+  const callbacks = new Map();
+  let nextCallbackId = 1;
+
+  function transformCallback(callback, once) {
+    const id = nextCallbackId++;
+    callbacks.set(id, { callback: callback, once: !!once });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  // The one way the host talks to the page.
+  function runCallback(id, payload) {
+    const entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    try {
+      if (typeof entry.callback === "function") entry.callback(payload);
+    } catch (error) {
+      console.error(error);
+    }
+  }
+
+  function isBytes(value) {
+    return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  }
+
+  async function readAnswer(response) {
+    const type = (response.headers.get("Content-Type") || "").split(";")[0].trim();
+    if (type === "application/octet-stream") return response.arrayBuffer();
+    const text = await response.text();
+    if (text === "") return null;
+    try {
+      return JSON.parse(text);
+    } catch (error) {
+      return text;
+    }
+  }
+
+  async function invoke(cmd, args = {}, options) {
+    const headers = new Headers(options && options.headers ? options.headers : undefined);
+    let body;
+    if (isBytes(args)) {
+      headers.set("Content-Type", "application/octet-stream");
+      body = args;
+    } else {
+      headers.set("Content-Type", "application/json");
+      body = JSON.stringify(args === undefined ? {} : args);
+    }
+    headers.set("Hostkit-Invoke-Key", config.key);
+    const response = await fetch(config.ipcBase + encodeURIComponent(cmd), {
+      method: "POST",
+      body: body,
+      headers: headers,
+    });
+    const value = await readAnswer(response);
+    if (!response.ok) throw value;
+    return value;
+  }
+
+  // Channel messages arrive inline or as a parked item the page fetches;
+  // either way they reach the channel's callback in the order sent.
+  const channels = new Map();
+
+  function channelState(channelId) {
+    let state = channels.get(channelId);
+    if (!state) {
+      state = { next: 0, pending: new Map() };
+      channels.set(channelId, state);
+    }
+    return state;
+  }
+
+  function settleChannel(channelId, index, delivered, message) {
+    const state = channelState(channelId);
+    state.pending.set(index, { delivered: delivered, message: message });
+    while (state.pending.has(state.next)) {
+      const item = state.pending.get(state.next);
+      state.pending.delete(state.next);
+      state.next += 1;
+      if (item.delivered) runCallback(channelId, item.message);
+    }
+  }
+
+  function channelMessage(channelId, index, message) {
+    settleChannel(channelId, index, true, message);
+  }
+
+  function channelData(channelId, index, dataId) {
+    invoke("plugin:__HOSTKIT_CHANNEL__|fetch", { id: dataId }).then(
+      function (message) {
+        settleChannel(channelId, index, true, message);
+      },
+      function (error) {
+        console.error(error);
+        settleChannel(channelId, index, false, undefined);
+      }
+    );
+  }
+
+  const internals = {
+    invoke: invoke,
+    transformCallback: transformCallback,
+    unregisterCallback: unregisterCallback,
+    runCallback: runCallback,
+    channelMessage: channelMessage,
+    channelData: channelData,
+    metadata: Object.freeze({
+      currentWindow: Object.freeze({ label: config.windowLabel }),
+      currentWebview: Object.freeze({ windowLabel: config.windowLabel, label: config.webviewLabel }),
+    }),
+  };
+  Object.defineProperty(window, "__HOSTKIT_INTERNALS__", {
+    value: Object.freeze(internals),
+    writable: false,
+    configurable: false,
+  });
+})();

@@ -1,0 +1,116 @@
+#include "shell/webview_setup.hpp"
+
+#include "shell/app_core.hpp"
+#include "shell/asset_protocol.hpp"
+#include "shell/command_router.hpp"
+#include "shell/ipc_protocol.hpp"
+#include "shell/page_scripts.hpp"
+#include "shell/z85.hpp"
+
+namespace hostkit {
+namespace {
+
+// The path part of an address: after "scheme://authority", before "?" or "#".
+std::string url_path(const std::string& url) {
+  size_t start = url.find("://");
+  start = start == std::string::npos ? 0 : url.find('/', start + 3);
+  if (start == std::string::npos) return "/";
+  const size_t end = url.find_first_of("?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+platform::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
+  platform::SchemeResponse out;
+  out.status = response.status;
+  out.content_type = response.content_type();
+  for (auto& [name, value] : response.headers) {
+    if (!CaseInsensitiveLess{}(name, "Content-Type") && !CaseInsensitiveLess{}("Content-Type", name))
+      continue;
+    out.headers[name] = value;
+  }
+  out.body = std::move(response.body);
+  return out;
+}
+
+}  // namespace
+
+std::string draw_invoke_key() { return generate_invoke_key(); }
+
+std::string init_script_for(AppCore& core, const std::string& window_label,
+                            const std::string& webview_label, const std::string& invoke_key) {
+  std::vector<std::string> plugin_scripts;
+  for (const auto& plugin : core.plugins) {
+    for (auto& script : plugin->page_scripts()) plugin_scripts.push_back(std::move(script));
+  }
+  PageScriptContext context;
+  context.invoke_key = invoke_key;
+  context.window_label = window_label;
+  context.webview_label = webview_label;
+  return build_init_script(context, plugin_scripts);
+}
+
+std::string start_url_for(const manifest::WindowSettings& settings) {
+  if (settings.url.kind == manifest::WindowUrl::Kind::External) return settings.url.value;
+  std::string path = settings.url.value;
+  if (path.empty() || path[0] != '/') path = "/" + path;
+  return std::string(kAssetOrigin) + path;
+}
+
+platform::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) {
+  std::weak_ptr<AppCore> weak = core;
+  return [weak](platform::SchemeRequest&& request, platform::SchemeResponder respond) {
+    auto core = weak.lock();
+    if (!core) return;
+    // Decoding can take a while for the large bundles: off the main thread.
+    core->runtime().spawn([core, path = url_path(request.url), respond] {
+      auto served = shell::serve_embedded_asset(*core->manifest.assets, core->manifest.config, path);
+      platform::SchemeResponse response;
+      if (!served) {
+        response.status = 404;
+        response.content_type = "text/plain";
+        const std::string& text = served.error_message();
+        response.body.assign(text.begin(), text.end());
+      } else {
+        response.status = served->status;
+        response.content_type = served->content_type;
+        for (auto& [name, value] : served->headers) response.headers[name] = value;
+        response.body = std::move(served->body);
+      }
+      respond(std::move(response));
+    });
+  };
+}
+
+platform::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
+                                                    std::string invoke_key) {
+  std::weak_ptr<AppCore> weak = core;
+  return [weak, invoke_key](platform::SchemeRequest&& request, platform::SchemeResponder respond) {
+    auto core = weak.lock();
+    if (!core) return;
+    ipc::SchemeRequest source;
+    source.method = std::move(request.method);
+    source.url = std::move(request.url);
+    source.headers = std::move(request.headers);
+    source.body = std::move(request.body);
+    source.webview_label = request.webview_label;
+    if (auto webview = AppHandle(core).get_webview(request.webview_label))
+      source.window_label = webview->window_label();
+    source.webview_url = std::move(request.page_url);
+
+    auto outcome = ipc::parse_ipc_request(std::move(source), invoke_key, kAssetOrigin);
+    if (auto* immediate = std::get_if<ipc::SchemeResponse>(&outcome)) {
+      respond(to_platform(std::move(*immediate)));
+      return;
+    }
+    auto& parsed = std::get<ipc::ParsedCommand>(outcome);
+    const std::string allow_origin =
+        parsed.origin == manifest::CallerOrigin::Local ? parsed.caller_origin : std::string();
+    auto invoke = ipc::make_invoke_request(
+        std::move(parsed), source, [respond, allow_origin](bool ok, nlohmann::json value) {
+          respond(to_platform(ipc::format_answer(ok, std::move(value), allow_origin)));
+        });
+    route_page_command(core, std::move(invoke));
+  };
+}
+
+}  // namespace hostkit

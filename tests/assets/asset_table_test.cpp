@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "manifest/perfect_hash.hpp"
+#include "tests/assets/fixture_table.hpp"
+#include "tests/assets/test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using manifest::fixture_asset_table;
+
+const fs::path kFixture = ASSET_FIXTURE_DIR;
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(AssetTable, EveryFixtureFileReadsBackExactly) {
+  const auto paths = asset_test::table_paths_below(kFixture);
+  ASSERT_EQ(paths.size(), 12u);
+  EXPECT_EQ(fixture_asset_table().files.entry_count, paths.size());
+  for (const std::string& path : paths) {
+    auto content = manifest::read_asset(fixture_asset_table(), path);
+    ASSERT_TRUE(content.has_value()) << path;
+    // Large text and incompressible noise cross many 4 KiB windows.
+    EXPECT_EQ(*content, bytes_of(asset_test::read_file(kFixture / path.substr(1)))) << path;
+  }
+}
+
+TEST(AssetTable, LookupIsExactByteForByte) {
+  for (const char* absent : {"/Index.html", "/INDEX.HTML", "index.html", "/index.html/",
+                             "/index.htm", "/assets//app-Xy12.js", "", "/"}) {
+    EXPECT_EQ(manifest::find_asset(fixture_asset_table(), absent), nullptr) << absent;
+    EXPECT_FALSE(manifest::read_asset(fixture_asset_table(), absent).has_value()) << absent;
+  }
+}
+
+// Each stored path sits in the slot its hash and displacement pair name,
+// and no two entries share a path.
+TEST(AssetTable, PerfectHashInvariantsHold) {
+  const auto& map = fixture_asset_table().files;
+  std::set<std::string_view> seen;
+  for (size_t i = 0; i < map.entry_count; ++i) {
+    const auto& e = map.entries[i];
+    EXPECT_TRUE(seen.insert(e.path).second) << e.path;
+    auto p = manifest::split_path_hash(manifest::asset_path_hash(map.key, e.path));
+    const auto& d = map.displacements[p.g % map.displacement_count];
+    EXPECT_EQ(manifest::displaced_slot(p, d.d1, d.d2, map.entry_count), i) << e.path;
+  }
+  EXPECT_EQ(fixture_asset_table().page_script_digests.key, map.key);
+}
+
+TEST(AssetTable, ListingGivesEveryStoredEntry) {
+  auto listing = manifest::list_assets(fixture_asset_table());
+  std::vector<std::string> listed;
+  for (auto [path, stored] : listing) {
+    listed.emplace_back(path);
+    EXPECT_FALSE(stored.empty());
+  }
+  auto expected = asset_test::table_paths_below(kFixture);
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+}
+
+TEST(AssetTable, DataThatDoesNotDecodeCountsAsAbsent) {
+  const manifest::AssetEntry* original =
+      manifest::find_asset(fixture_asset_table(), "/docs/big.txt");
+  ASSERT_NE(original, nullptr);
+  std::vector<uint8_t> stored(original->data, original->data + original->size);
+
+  std::vector<uint8_t> flipped = stored;
+  for (size_t i = 0; i < flipped.size(); i += 7) flipped[i] ^= 0x5a;
+  std::vector<uint8_t> truncated(stored.begin(), stored.begin() + stored.size() / 2);
+  std::vector<uint8_t> trailing = stored;
+  trailing.push_back(0);
+
+  for (const auto& [name, data] : std::vector<std::pair<std::string, std::vector<uint8_t>>>{
+           {"flipped", flipped}, {"truncated", truncated}, {"trailing", trailing}, {"empty", {}}}) {
+    asset_test::EditableTable edited(fixture_asset_table());
+    edited.replace_data("/docs/big.txt", data);
+    EXPECT_FALSE(manifest::read_asset(edited.table, "/docs/big.txt").has_value()) << name;
+    EXPECT_TRUE(manifest::read_asset(edited.table, "/index.html").has_value()) << name;
+  }
+}
+
+TEST(AssetTable, GlobalDigestsAreTheScriptFilesSortedAsOpensslComputesThem) {
+  std::vector<std::string> expected;
+  for (const std::string& path : asset_test::table_paths_below(kFixture)) {
+    if (path.ends_with(".js")) {
+      expected.push_back(
+          asset_test::openssl_csp_digest(asset_test::read_file(kFixture / path.substr(1))));
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(expected.size(), 2u);
+
+  const auto& global = fixture_asset_table().global_script_digests;
+  std::vector<std::string> actual;
+  for (size_t i = 0; i < global.count; ++i) {
+    EXPECT_EQ(global.items[i].kind, manifest::DigestRecord::Kind::Script);
+    EXPECT_EQ(global.items[i].text.size(), 53u);
+    actual.emplace_back(global.items[i].text);
+  }
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(AssetTable, PageDigestsCoverInlineScriptsOnly) {
+  struct Page {
+    std::string path;
+    std::vector<std::string> inline_scripts;
+  };
+  const Page pages[] = {
+      {"/index.html", {R"(document.documentElement.dataset.theme = "system";)"}},
+      // The commented-out element and the one with src are not inline scripts.
+      {"/admin.html", {R"(window.console_page = "admin";)", "\n      window.second = 2;\n    "}},
+      {"/no-such-page.html", {}},
+  };
+  const auto& global = fixture_asset_table().global_script_digests;
+  for (const Page& page : pages) {
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < global.count; ++i) expected.emplace_back(global.items[i].text);
+    for (const auto& script : page.inline_scripts) {
+      expected.push_back(asset_test::openssl_csp_digest(script));
+    }
+    std::vector<std::string> actual;
+    for (const auto& d : manifest::script_digests(fixture_asset_table(), page.path)) {
+      actual.emplace_back(d.text);
+    }
+    EXPECT_EQ(actual, expected) << page.path;
+  }
+}
+
+TEST(AssetTool, MissingOrEmptyFolderFailsWithAClearMessage) {
+  const fs::path scratch = asset_test::scratch_path("lorivex_embed_tool_test");
+  fs::remove_all(scratch);
+  fs::create_directories(scratch / "empty");
+  struct Case {
+    fs::path folder;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{scratch / "missing", "does not exist"}, Case{scratch / "empty", "holds no file"}}) {
+    auto r = asset_test::run_command(asset_test::shell_quote(EMBED_TOOL) + " --input " +
+                                     asset_test::shell_quote(c.folder) + " --source " +
+                                     asset_test::shell_quote(scratch / "t.cpp") + " --blob " +
+                                     asset_test::shell_quote(scratch / "t.bin"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.folder.string()), std::string::npos) << r.out;
+  }
+  fs::remove_all(scratch);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The opener's URL scope and the dialog plugin's message arguments.
+
+#include <gtest/gtest.h>
+
+#include "shell/plugins/dialog/message_args.hpp"
+#include "shell/plugins/opener/opener_scope.hpp"
+#include "shell/plugins/opener/wildcard.hpp"
+#include "tests/commands/answer.hpp"
+
+namespace {
+
+using hostkit::opener::wildcard_match;
+
+TEST(Wildcard, Patterns) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "Main", false},
+      {"https://*", "https://example.com/a/b?c=d#e", true},
+      {"https://*", "http://example.com", false},
+      {"https://*", "https://", true},
+      {"*.csv", "dir/a.csv", true},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"[a-c]x", "bx", true},
+      {"[!a-c]x", "bx", false},
+      {"[!a-c]x", "dx", true},
+      {"a\\*", "a*", true},
+      {"a\\*", "ab", false},
+      {"*a*b*", "xxaxxbxx", true},
+      {"*a*b", "xxaxxbxxc", false},
+      {"[abc", "[abc", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wildcard_match(c.pattern, c.text), c.matches) << c.pattern << " ~ " << c.text;
+}
+
+manifest::Scope program_scope() {
+  manifest::Scope scope;
+  for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"})
+    scope.allow.push_back({{"url", url}});
+  return scope;
+}
+
+TEST(OpenerScope, OpensOnlyAllowedAddresses) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://lorivex.app/docs/a?b=1&c=%20#top", true},
+      {"http://example.com", true},
+      {"mailto:team@lorivex.app", true},
+      {"tel:+8610123456", true},
+      {"file:///etc/passwd", false},
+      {"HTTPS://example.com", false},
+      {"javascript:alert(1)", false},
+      {"blob:hostkit://localhost/1", false},
+      {"", false},
+  };
+  for (auto [url, allowed] : cases) {
+    std::vector<std::string> opened;
+    auto status = hostkit::opener::open_url_in_scope(program_scope(), url,
+                                                     [&](const std::string& u) -> util::Status {
+                                                       opened.push_back(u);
+                                                       return {};
+                                                     });
+    EXPECT_EQ(status.ok(), allowed) << url;
+    if (allowed) {
+      EXPECT_EQ(opened, std::vector<std::string>{url});
+    } else {
+      EXPECT_TRUE(opened.empty());
+      EXPECT_EQ(status.error_message(), std::string("Not allowed to open url ") + url);
+    }
+  }
+}
+
+TEST(OpenerScope, DenialsWinAndOpenerFailuresPassThrough) {
+  manifest::Scope scope = program_scope();
+  scope.deny.push_back({{"url", "https://evil.example/*"}});
+  EXPECT_FALSE(hostkit::opener::url_allowed(scope, "https://evil.example/x"));
+  EXPECT_TRUE(hostkit::opener::url_allowed(scope, "https://good.example/x"));
+  EXPECT_FALSE(hostkit::opener::url_allowed(manifest::Scope{}, "https://good.example/x"));
+  auto status = hostkit::opener::open_url_in_scope(
+      scope, "https://good.example/",
+      [](const std::string&) -> util::Status { return util::make_error("no handler"); });
+  EXPECT_EQ(status.error_message(), "no handler");
+}
+
+util::Result<platform::MessageDialogRequest> read(const std::string& args) {
+  auto request = test::make_request("plugin:dialog|message", test::json_body(args),
+                                    std::make_shared<test::Answer>());
+  request.responder.resolve(nullptr);
+  return hostkit::dialog::read_message_args(request);
+}
+
+TEST(DialogMessage, Arguments) {
+  using Preset = platform::MessageButtons::Preset;
+  auto alert = read(R"({"message":"Saved"})").value();
+  EXPECT_EQ(alert.message, "Saved");
+  EXPECT_EQ(alert.buttons.preset, Preset::Ok);
+  EXPECT_EQ(alert.owner_window_label, "main");
+
+  auto confirm = read(R"({"message":"Delete?","buttons":"OkCancel","kind":"warning"})").value();
+  EXPECT_EQ(confirm.buttons.preset, Preset::OkCancel);
+  EXPECT_EQ(confirm.kind, platform::MessageKind::Warning);
+
+  auto custom = read(R"({"message":"?","buttons":{"ok":"Keep","cancel":"Drop"}})").value();
+  EXPECT_EQ(custom.buttons.preset, Preset::Custom);
+  EXPECT_EQ(custom.buttons.labels, (std::vector<std::string>{"Keep", "Drop"}));
+
+  EXPECT_EQ(read(R"({})").error_message(),
+            "invalid args `message` for command `message`: command message missing required key "
+            "message");
+  EXPECT_FALSE(read(R"({"message":"x","buttons":"Maybe"})").ok());
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// A private home for probe children: HOME, the XDG folders, the runtime
+// folder and TMPDIR all inside one temporary folder.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/platform/child_process.hpp"
+
+namespace test_support {
+
+inline const std::filesystem::path kProbe = LORIVEX_INSTANCE_PROBE;
+
+struct ProbeHome {
+  TempFolder root;
+  std::filesystem::path home = root.path() / "home";
+  std::filesystem::path runtime = root.path() / "run";
+  std::filesystem::path data = root.path() / "data";
+  std::filesystem::path config = root.path() / "config";
+  std::filesystem::path tmp = root.path() / "tmp";
+
+  ProbeHome() {
+    for (const auto& folder : {home, runtime, data, config, tmp}) {
+      std::filesystem::create_directories(folder);
+    }
+    ::chmod(runtime.c_str(), 0700);
+  }
+
+  ChildOptions options(std::map<std::string, std::string> extra = {}) const {
+    ChildOptions result;
+    result.env = {{"HOME", home.string()},
+                  {"XDG_RUNTIME_DIR", runtime.string()},
+                  {"XDG_DATA_HOME", data.string()},
+                  {"XDG_CONFIG_HOME", config.string()},
+                  {"TMPDIR", tmp.string()}};
+    for (auto& [name, value] : extra) result.env[name] = value;
+    return result;
+  }
+};
+
+}  // namespace test_support

@@ -1,0 +1,144 @@
+// Downloads from a real HTTPS server on 127.0.0.1, with progress messages.
+#include <gtest/gtest.h>
+
+#include "shell/plugins/updater/download.hpp"
+#include "tests/updater/server_fixture.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace updater;
+using namespace updater_test;
+
+class DownloadTest : public ServerTest {
+ protected:
+  struct Outcome {
+    util::Result<std::vector<uint8_t>> bytes;
+    std::vector<json> events;
+  };
+
+  Outcome download(const json& route, DownloadArgs args = {}, HeaderList handle_headers = {}) {
+    server_->set_routes({{"/release.exe", route}});
+    UpdateHandle handle;
+    handle.download_url = server_->url("/release.exe");
+    handle.headers = std::move(handle_headers);
+    std::vector<json> events;
+    auto bytes = download_update(handle, args, settings_for({}),
+                                 [&](const json& event) { events.push_back(event); });
+    return {std::move(bytes), std::move(events)};
+  }
+
+  static void expect_progress(const std::vector<json>& events, const json& content_length,
+                              size_t total) {
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(),
+              json({{"event", "Started"}, {"data", {{"contentLength", content_length}}}}));
+    EXPECT_EQ(events.back(), json({{"event", "Finished"}}));
+    size_t sum = 0;
+    for (size_t i = 1; i + 1 < events.size(); ++i) {
+      ASSERT_EQ(events[i]["event"], "Progress");
+      ASSERT_EQ(events[i].size(), 2u);
+      sum += events[i]["data"]["chunkLength"].get<size_t>();
+    }
+    EXPECT_EQ(sum, total);
+  }
+
+  static std::string payload(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(i * 31 + 7);
+    return s;
+  }
+};
+
+TEST_F(DownloadTest, ReadsTheWholeBodyWithProgress) {
+  std::string body = payload(300000);
+  write_file(dir_->path() / "release.bin", body);
+  auto outcome =
+      download({{"status", 200}, {"body_file", (dir_->path() / "release.bin").string()}});
+  ASSERT_TRUE(outcome.bytes) << outcome.bytes.error_message();
+  EXPECT_EQ(*outcome.bytes, bytes_of(body));
+  expect_progress(outcome.events, 300000, body.size());
+  EXPECT_GT(outcome.events.size(), 3u);  // more than one chunk
+}
+
+TEST_F(DownloadTest, StartedCarriesNullWithoutContentLength) {
+  std::string body = payload(50000);
+  write_file(dir_->path() / "chunked.bin", body);
+  auto outcome = download(
+      {{"status", 200}, {"body_file", (dir_->path() / "chunked.bin").string()}, {"chunks", 4}});
+  ASSERT_TRUE(outcome.bytes) << outcome.bytes.error_message();
+  EXPECT_EQ(*outcome.bytes, bytes_of(body));
+  expect_progress(outcome.events, nullptr, body.size());
+}
+
+TEST_F(DownloadTest, EmptyBodyGivesOnlyFinished) {
+  auto outcome = download({{"status", 200}, {"body", ""}});
+  ASSERT_TRUE(outcome.bytes) << outcome.bytes.error_message();
+  EXPECT_TRUE(outcome.bytes->empty());
+  EXPECT_EQ(outcome.events, std::vector<json>{json({{"event", "Finished"}})});
+}
+
+TEST_F(DownloadTest, ReportsErrorStatusesWithTheirReasonPhrase) {
+  struct Case {
+    int status;
+    const char* error;
+  };
+  for (const auto& c :
+       {Case{404, "`Download request failed with status: 404 Not Found`"},
+        Case{503, "`Download request failed with status: 503 Service Unavailable`"},
+        Case{599, "`Download request failed with status: 599 <unknown status code>`"}}) {
+    auto outcome = download({{"status", c.status}, {"body", "error page"}});
+    ASSERT_FALSE(outcome.bytes);
+    EXPECT_EQ(outcome.bytes.error_message(), c.error);
+    EXPECT_TRUE(outcome.events.empty());
+  }
+}
+
+TEST_F(DownloadTest, SendsAcceptUnlessGivenAndArgumentHeadersReplaceTheHandles) {
+  ASSERT_TRUE(download({{"status", 200}, {"body", "x"}}, {}, {{"X-From", "handle"}}).bytes);
+  DownloadArgs args;
+  args.headers = HeaderList{{"ACCEPT", "*/*"}};
+  ASSERT_TRUE(download({{"status", 200}, {"body", "x"}}, args, {{"X-From", "handle"}}).bytes);
+  auto requests = server_->requests();
+  ASSERT_GE(requests.size(), 2u);
+  const json& a = requests[requests.size() - 2]["headers"];
+  const json& b = requests.back()["headers"];
+  EXPECT_EQ(a["Accept"], "application/octet-stream");
+  EXPECT_EQ(a["X-From"], "handle");
+  EXPECT_EQ(b["ACCEPT"], "*/*");
+  EXPECT_FALSE(b.contains("X-From"));
+  EXPECT_FALSE(b.contains("Accept"));
+}
+
+TEST_F(DownloadTest, HonoursTheGivenTimeOut) {
+  DownloadArgs args;
+  args.timeout = std::chrono::milliseconds(300);
+  auto outcome = download({{"status", 200}, {"body", "late"}, {"delay", 3}}, args);
+  ASSERT_FALSE(outcome.bytes);
+  EXPECT_NE(outcome.bytes.error_message().find("timed out"), std::string::npos)
+      << outcome.bytes.error_message();
+}
+
+TEST(ContentLength, CountsOnlyPlainDecimalValues) {
+  struct Case {
+    const char* value;
+    std::optional<uint64_t> expected;
+  };
+  const Case cases[] = {
+      {"123", 123},
+      {"0", 0},
+      {"+5", 5},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"+", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"++1", std::nullopt},
+      {"1 2", std::nullopt},
+      {"0x10", std::nullopt},
+      {"\xd9\xa1", std::nullopt},  // ARABIC-INDIC DIGIT ONE
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_content_length(c.value), c.expected) << c.value;
+}
+
+}  // namespace
