@@ -53,8 +53,7 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
 
 void open_dialog(const SaveDialogRequest& request, DialogRun* run) {
   GtkWindow* parent = nullptr;
-  if (auto* owner = dynamic_cast<gtk::GtkHostWindow*>(request.owner.get());
-      owner && owner->alive())
+  if (auto* owner = dynamic_cast<gtk::GtkHostWindow*>(request.owner.get()); owner && owner->alive())
     parent = owner->gtk_window();
   run->dialog =
       gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
@@ -89,10 +88,13 @@ void set_save_dialog_stand_in(SaveDialogStandIn hook) {
 }
 
 std::optional<DialogChoice> show_save_dialog(const SaveDialogRequest& request) {
+  SaveDialogStandIn answer;
   {
     std::lock_guard lock(stand_in_mutex);
-    if (stand_in) return stand_in(request);
+    answer = stand_in;
   }
+  // Called outside the lock: saves run at once, each with its own dialog.
+  if (answer) return answer(request);
   auto* run = new DialogRun{};
   auto future = run->choice.get_future();
   gtk::post_to_main([request, run] { open_dialog(request, run); });

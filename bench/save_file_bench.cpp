@@ -1,0 +1,113 @@
+// A 200 MB page download saved through lx_save_file, with the dialog answered
+// by a stand-in: how much memory the save takes on top of the page's body,
+// and how long it takes next to dd writing as much to the same disk.
+//
+//   save_file_bench [folder]   (default: the system's temporary folder)
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+
+#include "host/src/save_file.hpp"
+#include "platform/dialogs.hpp"
+#include "shell/app_core.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMegabyte = size_t{1} << 20;
+constexpr size_t kBodySize = 200 * kMegabyte;
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long status_kb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// Starts the peak (VmHWM) afresh from the current RSS.
+bool reset_peak_rss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double time_dd(const fs::path& file) {
+  const std::string command =
+      "dd if=/dev/zero of='" + file.string() + "' bs=1M count=200 conv=fsync status=none";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double elapsed = seconds_since(start);
+  fs::remove(file);
+  if (status != 0) {
+    std::fprintf(stderr, "dd failed\n");
+    std::exit(1);
+  }
+  return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  const fs::path target = folder / "lorivex-save-bench.png";
+  const fs::path dd_target = folder / "lorivex-save-bench-dd.bin";
+
+  hostkit::AppHandle app(std::make_shared<hostkit::AppCore>(
+      manifest::AppManifest{}, nullptr, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+  app.runtime();  // started before measuring
+  platform::set_save_dialog_stand_in([&](const platform::SaveDialogRequest&) {
+    return std::optional<platform::DialogChoice>(
+        platform::DialogChoice{platform::DialogChoice::Kind::Path, target.string()});
+  });
+
+  // The page's body as the request carries it, every page touched.
+  hostkit::InvokeRequest request;
+  request.command = "lx_save_file";
+  request.body.value = hostkit::Bytes(kBodySize, 0x5A);
+  request.headers["x-lx-filename"] = "long-image.png";
+  std::promise<std::pair<bool, std::string>> answer;
+  request.responder = hostkit::InvokeResponder([&](bool ok, nlohmann::json value) {
+    answer.set_value({ok, value.dump()});
+  });
+
+  const bool peak_known = reset_peak_rss();
+  const long rss_before_kb = status_kb("VmRSS");
+  const auto start = Clock::now();
+  host::start_lx_save_file(app, std::move(request));
+  const auto [ok, value] = answer.get_future().get();
+  const double save_seconds = seconds_since(start);
+  const long peak_kb = status_kb("VmHWM");
+  platform::set_save_dialog_stand_in({});
+
+  if (!ok || value != "true" || fs::file_size(target) != kBodySize) {
+    std::fprintf(stderr, "save failed: %s\n", value.c_str());
+    return 1;
+  }
+  fs::remove(target);
+  const double dd_seconds = time_dd(dd_target);
+
+  const double body_mb = static_cast<double>(kBodySize) / kMegabyte;
+  const double extra_mb = (peak_kb - rss_before_kb) / 1024.0;
+  std::printf("body                     %.0f MB\n", body_mb);
+  if (peak_known)
+    std::printf("peak extra RSS           %.1f MB (%.2fx the body)\n", extra_mb,
+                extra_mb / body_mb);
+  else
+    std::printf("peak extra RSS           unknown (/proc/self/clear_refs not writable)\n");
+  std::printf("lx_save_file             %.3f s (%.0f MB/s)\n", save_seconds,
+              body_mb / save_seconds);
+  std::printf("dd bs=1M conv=fsync      %.3f s (%.0f MB/s)\n", dd_seconds, body_mb / dd_seconds);
+  std::printf("ratio save / dd          %.2f\n", save_seconds / dd_seconds);
+  return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Replacing a file's whole content so that a failure never destroys it: the
+// bytes go to a new file beside the target, reach the disk, and only then
+// take the target's place.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace host {
+
+// Raised by a write that makes no progress (the system accepted no bytes).
+inline constexpr std::string_view kShortWriteText = "failed to write whole buffer";
+
+// The write(2) the writer uses; a seam so that tests can fail a write part-way.
+using WriteSyscall = std::function<ssize_t(int fd, const void* data, size_t size)>;
+
+// The system's message for `error_number` followed by " (os error N)".
+std::string os_error_text(int error_number);
+
+// Makes `target` hold exactly `bytes`, creating it when absent.
+// - An existing target must be writable now: a read-only or locked file fails
+//   with the system's error text and is left alone.
+// - A regular file is replaced through a temporary file in the same folder,
+//   flushed to disk and renamed over the target; the temporary file gets the
+//   target's permissions (or the umask's for a new file). On any failure the
+//   temporary file is removed and the target keeps its old content.
+// - Where no file can be created beside the target (a folder the user may not
+//   write to) and for anything but a regular file (a device, a pipe), the
+//   bytes are written into the target in place.
+util::Status replace_file_contents(const std::filesystem::path& target,
+                                   std::span<const uint8_t> bytes,
+                                   const WriteSyscall& write_syscall = {});
+
+}  // namespace host

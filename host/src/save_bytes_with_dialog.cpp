@@ -1,0 +1,47 @@
+#include "host/src/save_bytes_with_dialog.hpp"
+
+#include <filesystem>
+
+#include "host/src/file_name.hpp"
+#include "host/src/replace_file.hpp"
+#include "platform/dialogs.hpp"
+#include "util/url.hpp"
+
+namespace host {
+namespace {
+
+// The dialog is modal to "main" whichever window asked.
+constexpr char kOwnerWindowLabel[] = "main";
+
+platform::SaveDialogRequest save_dialog_request(const hostkit::AppHandle& app,
+                                                const std::string& file_name) {
+  platform::SaveDialogRequest request;
+  request.suggested_name = file_name;
+  // No filter: the dialog lists "All Files" itself.
+  if (auto extension = file_name_extension(file_name))
+    request.filters.push_back({file_filter_label(*extension), {*extension}});
+  request.owner = app.get_window(kOwnerWindowLabel);
+  return request;
+}
+
+util::Result<std::filesystem::path> chosen_path(const platform::DialogChoice& choice) {
+  if (choice.kind == platform::DialogChoice::Kind::Path) return std::filesystem::path(choice.value);
+  auto path = util::url_to_file_path(choice.value);
+  if (!path) return util::make_error(std::string(kUrlNotPathText));
+  return path;
+}
+
+}  // namespace
+
+util::Result<bool> save_bytes_with_dialog(const hostkit::AppHandle& app, std::string file_name,
+                                          hostkit::Bytes bytes) {
+  const auto choice = platform::show_save_dialog(save_dialog_request(app, file_name));
+  if (!choice) return false;
+  auto path = chosen_path(*choice);
+  if (!path) return std::move(path).error();
+  if (auto written = replace_file_contents(*path, bytes); !written)
+    return std::move(written).error();
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include "host/src/save_file.hpp"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "host/src/file_name.hpp"
+#include "host/src/save_bytes_with_dialog.hpp"
+#include "shell/runtime.hpp"
+
+namespace host {
+namespace {
+
+std::string suggested_file_name(const hostkit::Headers& headers) {
+  const auto header = headers.find(std::string(kFileNameHeader));
+  if (header == headers.end()) return std::string(kDefaultFileName);
+  const auto decoded = decode_file_name_header(header->second);
+  if (!decoded) return std::string(kDefaultFileName);
+  return sanitize_file_name(*decoded);
+}
+
+void answer(const hostkit::InvokeResponder& responder, util::Result<util::Result<bool>> outcome) {
+  if (!outcome) return responder.reject(outcome.error_message());  // the stopped task's text
+  const util::Result<bool>& saved = *outcome;
+  if (!saved) return responder.reject(saved.error_message());
+  responder.resolve(*saved);
+}
+
+void run_lx_save_file(const hostkit::AppHandle& app, hostkit::InvokeRequest& request) {
+  if (!request.body.is_raw()) return request.responder.reject(std::string(kRawBodyRequiredText));
+
+  // The one copy of the body; the request's own bytes go at once so that a
+  // large download is held once while the dialog is open.
+  hostkit::Bytes buffer(request.body.raw());
+  hostkit::Bytes().swap(request.body.raw());
+  std::string name = suggested_file_name(request.headers);
+
+  app.runtime().spawn_blocking<util::Result<bool>>(
+      [app, name = std::move(name), buffer = std::move(buffer)]() mutable {
+        return save_bytes_with_dialog(app, std::move(name), std::move(buffer));
+      },
+      [responder = request.responder](util::Result<util::Result<bool>> outcome) {
+        answer(responder, std::move(outcome));
+      });
+}
+
+}  // namespace
+
+void start_lx_save_file(hostkit::AppHandle app, hostkit::InvokeRequest request) {
+  // Shared so that the task's function object never copies the body.
+  auto owned = std::make_shared<hostkit::InvokeRequest>(std::move(request));
+  app.runtime().spawn([app, owned] {
+    try {
+      run_lx_save_file(app, *owned);
+    } catch (const std::exception& e) {
+      owned->responder.reject(e.what());  // e.g. no memory for the copy
+    }
+  });
+}
+
+}  // namespace host

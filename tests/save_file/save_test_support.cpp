@@ -1,0 +1,142 @@
+#include "tests/save_file/save_test_support.hpp"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "host/src/save_file.hpp"
+#include "shell/app_core.hpp"
+
+namespace save_test {
+
+namespace fs = std::filesystem;
+
+constexpr auto kAnswerWait = std::chrono::seconds(60);
+constexpr uid_t kNobody = 65534;
+
+hostkit::AppHandle make_app() {
+  // Nothing on the save path touches the GUI, so none is needed.
+  return hostkit::AppHandle(std::make_shared<hostkit::AppCore>(
+      manifest::AppManifest{}, nullptr, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (fs::temp_directory_path() / "lorivex-save-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  path_ = pattern;
+  // Open to the unprivileged child steps too.
+  fs::permissions(path_, fs::perms(0755));
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms(0755), ignored);
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchFolder::entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+hostkit::Bytes bytes_of(const std::string& text) {
+  return hostkit::Bytes(text.begin(), text.end());
+}
+
+DialogStandIn::DialogStandIn(Answer answer) : answer_(std::move(answer)) {
+  platform::set_save_dialog_stand_in([this](const platform::SaveDialogRequest& request) {
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+    }
+    return answer_(request);
+  });
+}
+
+DialogStandIn::~DialogStandIn() { platform::set_save_dialog_stand_in({}); }
+
+std::vector<platform::SaveDialogRequest> DialogStandIn::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+platform::DialogChoice path_choice(const fs::path& path) {
+  return {platform::DialogChoice::Kind::Path, path.string()};
+}
+
+platform::DialogChoice url_choice(const std::string& url) {
+  return {platform::DialogChoice::Kind::Url, url};
+}
+
+PendingSave make_save_request(hostkit::InvokeBody body,
+                              std::optional<std::pair<std::string, std::string>> header) {
+  auto promise = std::make_shared<std::promise<PageAnswer>>();
+  PendingSave pending{{}, promise->get_future()};
+  pending.request.command = "lx_save_file";
+  pending.request.body = std::move(body);
+  if (header) pending.request.headers[header->first] = header->second;
+  pending.request.webview_label = "main";
+  pending.request.window_label = "main";
+  pending.request.responder = hostkit::InvokeResponder([promise](bool ok, nlohmann::json value) {
+    promise->set_value({ok, std::move(value)});
+  });
+  return pending;
+}
+
+PageAnswer save(const hostkit::AppHandle& app, PendingSave pending) {
+  host::start_lx_save_file(app, std::move(pending.request));
+  if (pending.answer.wait_for(kAnswerWait) != std::future_status::ready) {
+    ADD_FAILURE() << "lx_save_file gave no answer";
+    return {false, "no answer"};
+  }
+  return pending.answer.get();
+}
+
+std::string run_unprivileged(const std::function<std::string()>& step) {
+  int channel[2];
+  if (::pipe(channel) != 0) std::abort();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0)
+        ::_exit(3);
+    }
+    const std::string result = step();
+    (void)!::write(channel[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "unprivileged step failed";
+  return result;
+}
+
+}  // namespace save_test
