@@ -85,6 +85,7 @@ util::Status verify_and_install(const hostkit::AppHandle& app, const UpdaterSett
 util::Status UpdaterPlugin::setup(hostkit::AppHandle& app, const json& settings) {
   auto parsed = parse_updater_settings(settings.is_null() ? json::object() : settings);
   if (!parsed) return std::move(parsed).error();
+  parsed->test_only_extra_ca_file = extra_ca_file_;
   settings_ = std::make_shared<const UpdaterSettings>(std::move(*parsed));
 
   UpdaterEnvironment env;
