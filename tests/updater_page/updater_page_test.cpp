@@ -165,13 +165,60 @@ TEST(UpdaterFromThePage, BadSignatureInstallsNothing) {
                                             .dump()}}},
                              {"/served.exe", {{"body_file", served.string()}}}});
 
-  auto result = page_json(download_script("download_and_install"));
-  EXPECT_EQ(result["error"], "The signature verification failed");
-  EXPECT_EQ(result["events"].back(), json({{"event", "Finished"}}));
+  // In one step, and in two (download, then install the downloaded bytes).
+  auto one_step = page_json(download_script("download_and_install"));
+  EXPECT_EQ(one_step["error"], "The signature verification failed");
+  EXPECT_EQ(one_step["events"].back(), json({{"event", "Finished"}}));
+
+  auto two_steps = page_json(R"js(
+    const I = window.__HOSTKIT_INTERNALS__;
+    const update = await I.invoke("plugin:updater|check", { timeout: 15000 });
+    const bytesRid = await I.invoke("plugin:updater|download",
+                                    { rid: update.rid, onEvent: I.transformCallback(() => {}) });
+    try {
+      await I.invoke("plugin:updater|install", { updateRid: update.rid, bytesRid });
+      return "installed";
+    } catch (e) {
+      return String(e);
+    }
+  )js");
+  EXPECT_EQ(two_steps, "The signature verification failed");
+
   EXPECT_TRUE(updater_folders().empty());
   // The program goes on and answers the page.
   EXPECT_EQ(in_page("return await window.__HOSTKIT_INTERNALS__.invoke('plugin:app|version');"),
             "\"0.3.1-beta\"");
+}
+
+TEST(UpdaterFromThePage, ReleasedOrUnknownHandlesAreRefused) {
+  world->server->set_routes(
+      {{"/latest.json",
+        {{"body",
+          updater_page::release_manifest("0.4.0", world->server->url("/r.exe"), "s").dump()}}}});
+  auto answer = page_json(R"js(
+    const I = window.__HOSTKIT_INTERNALS__;
+    const update = await I.invoke("plugin:updater|check", { timeout: 15000 });
+    await I.invoke("plugin:resources|close", { rid: update.rid });
+    const refusal = async (args) => {
+      try {
+        await I.invoke("plugin:updater|download", args);
+        return "downloaded";
+      } catch (e) {
+        return String(e);
+      }
+    };
+    const onEvent = I.transformCallback(() => {});
+    return {
+      rid: update.rid,
+      closed: await refusal({ rid: update.rid, onEvent }),
+      wrapped: await refusal({ rid: 4294967296 + update.rid, onEvent }),
+      noChannel: await refusal({ rid: update.rid }),
+    };
+  )js");
+  const auto rid = answer["rid"].get<uint32_t>();
+  EXPECT_EQ(answer["closed"], "resource id " + std::to_string(rid) + " is invalid");
+  EXPECT_EQ(answer["wrapped"], "invalid type for `rid`, expected u32");
+  EXPECT_EQ(answer["noChannel"], "missing field `onEvent`");
 }
 
 }  // namespace
