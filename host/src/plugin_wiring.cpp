@@ -13,6 +13,10 @@
 namespace host {
 
 void register_plugins(hostkit::Builder& builder) {
+  register_plugins(builder, std::make_unique<updater::UpdaterPlugin>());
+}
+
+void register_plugins(hostkit::Builder& builder, std::unique_ptr<hostkit::Plugin> updater) {
   using namespace hostkit::plugins;
   // The order is binding: the plugins set up in this order, so the
   // single-instance plugin acts before any other has done anything.
@@ -21,12 +25,12 @@ void register_plugins(hostkit::Builder& builder) {
       .plugin(std::make_unique<hostkit::OpenerPlugin>())
       .plugin(std::make_unique<hostkit::DialogPlugin>())
       .plugin(std::make_unique<FsPlugin>())
-      .plugin(std::make_unique<updater::UpdaterPlugin>())
+      .plugin(std::move(updater))
       .plugin(std::make_unique<ProcessPlugin>())
       // Size, position, maximized and fullscreen (39): never shown, hidden or
       // re-decorated by the plugin.
-      .plugin(std::make_unique<window_state::WindowStatePlugin>(
-          window_state::WindowStateSettings{window_state::kHostGeometryFlags, ".window-state.json"}));
+      .plugin(std::make_unique<window_state::WindowStatePlugin>(window_state::WindowStateSettings{
+          window_state::kHostGeometryFlags, ".window-state.json"}));
 }
 
 }  // namespace host

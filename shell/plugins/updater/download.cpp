@@ -3,6 +3,14 @@
 #include "shell/plugins/updater/check.hpp"
 
 namespace updater {
+namespace {
+
+// The announced length is reserved up front, so the body is held once
+// instead of being copied into ever larger buffers; a length beyond this is
+// not trusted for a reservation.
+constexpr uint64_t kMaxReservation = uint64_t{1} << 30;
+
+}  // namespace
 
 std::optional<uint64_t> parse_content_length(std::string_view value) {
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
@@ -32,6 +40,7 @@ util::Result<std::vector<uint8_t>> download_update(const UpdateHandle& handle,
       handle.download_url, headers, options,
       [&](const HttpResponseHead& head) {
         if (head.content_length) content_length = parse_content_length(*head.content_length);
+        if (content_length && *content_length <= kMaxReservation) bytes.reserve(*content_length);
         return head.status >= 200 && head.status <= 299;
       },
       [&](std::span<const uint8_t> chunk) {

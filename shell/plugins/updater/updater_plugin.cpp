@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 #include "platform/process.hpp"
 #include "shell/app.hpp"
@@ -36,7 +37,9 @@ util::Result<hostkit::ResourceId> read_rid(const json& args, const char* key) {
   auto it = args.find(key);
   if (!args.is_object() || it == args.end())
     return util::make_error(std::string("missing field `") + key + "`");
-  if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<int64_t>() >= 0))
+  // Ids are 32 bits: a larger number must not wrap onto another resource.
+  if (!it->is_number_integer() || it->get<int64_t>() < 0 ||
+      it->get<uint64_t>() > std::numeric_limits<hostkit::ResourceId>::max())
     return util::make_error(std::string("invalid type for `") + key + "`, expected u32");
   return static_cast<hostkit::ResourceId>(it->get<uint64_t>());
 }
@@ -85,6 +88,7 @@ util::Status verify_and_install(const hostkit::AppHandle& app, const UpdaterSett
 util::Status UpdaterPlugin::setup(hostkit::AppHandle& app, const json& settings) {
   auto parsed = parse_updater_settings(settings.is_null() ? json::object() : settings);
   if (!parsed) return std::move(parsed).error();
+  parsed->test_only_extra_ca_file = extra_ca_file_;
   settings_ = std::make_shared<const UpdaterSettings>(std::move(*parsed));
 
   UpdaterEnvironment env;

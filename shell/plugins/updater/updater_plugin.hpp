@@ -14,8 +14,16 @@
 
 namespace updater {
 
+// Page channels (`onEvent`) arrive as the page script makes them: the
+// callback id from `transformCallback` (a number), or the text
+// "__CHANNEL__:<id>".
 class UpdaterPlugin : public hostkit::Plugin {
  public:
+  UpdaterPlugin() = default;
+  // For test programs only: trusts the certificate authorities in the PEM
+  // file `extra_ca_file` beside the system's. The program never calls this.
+  explicit UpdaterPlugin(std::string extra_ca_file) : extra_ca_file_(std::move(extra_ca_file)) {}
+
   std::string name() const override { return "updater"; }
   util::Status setup(hostkit::AppHandle& app, const nlohmann::json& settings) override;
   bool handle_command(hostkit::AppHandle& app, const std::string& command,
@@ -26,6 +34,7 @@ class UpdaterPlugin : public hostkit::Plugin {
   void download(hostkit::AppHandle& app, hostkit::InvokeRequest& request, bool then_install);
   void install(hostkit::AppHandle& app, hostkit::InvokeRequest& request);
 
+  std::string extra_ca_file_;
   std::shared_ptr<const UpdaterSettings> settings_;
   std::shared_ptr<const UpdaterEnvironment> environment_;
 };

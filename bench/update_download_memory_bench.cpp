@@ -1,0 +1,86 @@
+// Peak memory of downloading a 100 MB release into memory, as the updater
+// does before verifying it: served by the loopback HTTPS server of the
+// updater tests, once with Content-Length and once chunked (no length).
+// Prints the peak resident size the download added, as a multiple of the
+// release size (the target is at most about 1.3).
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "shell/plugins/updater/download.hpp"
+#include "shell/plugins/updater/updater_settings.hpp"
+#include "tests/updater/test_support.hpp"
+
+namespace {
+
+constexpr size_t kReleaseSize = 100u * 1024 * 1024;
+
+// The process's resident peak ("VmHWM"), in bytes.
+size_t peak_resident() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// Current resident size ("VmRSS"), in bytes.
+size_t resident() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// Lets VmHWM start again from the current resident size.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+int main() {
+  for (const char* name :
+       {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(name);
+  updater_test::TempDir dir;
+  auto pki = updater_test::make_test_pki(dir.path());
+  updater_test::HttpsServer server(pki, dir.path());
+  {
+    std::ofstream out(dir.path() / "release.bin", std::ios::binary);
+    std::mt19937_64 random(7);
+    std::vector<uint64_t> block(1 << 16);
+    for (size_t written = 0; written < kReleaseSize; written += block.size() * 8) {
+      for (auto& word : block) word = random();
+      out.write(reinterpret_cast<const char*>(block.data()), block.size() * 8);
+    }
+  }
+  const std::string file = (dir.path() / "release.bin").string();
+  server.set_routes({{"/release.bin", {{"body_file", file}}},
+                     {"/release-chunked.bin", {{"body_file", file}, {"chunks", 400}}}});
+
+  updater::UpdaterSettings settings;
+  settings.pubkey = "unused";
+  settings.test_only_extra_ca_file = pki.ca_cert.string();
+
+  std::printf("release size: %.1f MiB\n", kReleaseSize / 1048576.0);
+  for (const char* path : {"/release.bin", "/release-chunked.bin"}) {
+    updater::UpdateHandle handle;
+    handle.download_url = server.url(path);
+    reset_peak();
+    const size_t before = resident();
+    size_t events = 0;
+    auto bytes =
+        updater::download_update(handle, {}, settings, [&](const nlohmann::json&) { ++events; });
+    const size_t peak = peak_resident();
+    if (!bytes || bytes->size() != kReleaseSize) {
+      std::printf("%s: download failed: %s\n", path,
+                  bytes ? "wrong size" : bytes.error_message().c_str());
+      return 1;
+    }
+    const double added = static_cast<double>(peak - before);
+    std::printf("%-22s peak added %.1f MiB = %.2fx the release (%zu progress events)\n", path,
+                added / 1048576.0, added / kReleaseSize, events);
+  }
+  return 0;
+}
