@@ -21,7 +21,7 @@ using testing_support::XWindowInfo;
 
 class GeometryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(display_.ready()) << "no private X display"; }
+  void SetUp() override { ASSERT_TRUE(display_.ready()) << display_.problem(); }
 
   // Starts the program and waits for its loaded, visible window.
   std::unique_ptr<ChildProcess> start(XWindowInfo& window) {

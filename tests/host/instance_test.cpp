@@ -18,7 +18,7 @@ using testing_support::wait_for_mapped_window;
 
 class InstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(display_.ready()) << "no private X display"; }
+  void SetUp() override { ASSERT_TRUE(display_.ready()) << display_.problem(); }
   PrivateDisplay display_;
   UserFolders folders_;
 };

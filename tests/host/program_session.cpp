@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -74,6 +76,22 @@ bool window_manager_running() {
   return found;
 }
 
+bool display_accepts_clients() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XCloseDisplay(d);
+  return true;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(25ms);
+  }
+  return true;
+}
+
 void make_private_folder(const std::string& path) {
   ::mkdir(path.c_str(), 0700);
   ::chmod(path.c_str(), 0700);
@@ -83,23 +101,40 @@ void make_private_folder(const std::string& path) {
 
 PrivateDisplay::PrivateDisplay(WindowManager wm) {
   if (const char* display = std::getenv("DISPLAY")) previous_display_ = display;
+  // Displays come and go on a busy machine (other suites start their own),
+  // so a server or window manager that does not come up is tried again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    stop();
+    problem_.clear();
+    if (start(wm)) return;
+    std::fprintf(stderr, "private display, attempt %d: %s\n", attempt + 1, problem_.c_str());
+  }
+}
+
+bool PrivateDisplay::start(WindowManager wm) {
   server_ = start_xvfb(name_);
-  if (server_ < 0) return;
+  if (server_ < 0) {
+    problem_ = "Xvfb did not start";
+    return false;
+  }
   ::setenv("DISPLAY", name_.c_str(), 1);
+  if (!wait_until([] { return display_accepts_clients(); }, 10s)) {
+    problem_ = "Xvfb on " + name_ + " accepts no client";
+    return false;
+  }
   if (wm == WindowManager::kOpenbox) {
     window_manager_ = std::make_unique<testing_support::ChildProcess>(
         std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
         std::map<std::string, std::string>{{"DISPLAY", name_}});
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!window_manager_running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(25ms);
+    if (!wait_until([] { return window_manager_running(); }, 20s)) {
+      problem_ = "openbox did not start on " + name_ + ": " + window_manager_->output();
+      return false;
     }
-    if (!window_manager_running()) return;
   }
-  ready_ = true;
+  return true;
 }
 
-PrivateDisplay::~PrivateDisplay() {
+void PrivateDisplay::stop() {
   if (window_manager_) {
     window_manager_->kill_now(SIGTERM);
     window_manager_->wait(5s);
@@ -108,7 +143,12 @@ PrivateDisplay::~PrivateDisplay() {
   if (server_ > 0) {
     ::kill(server_, SIGTERM);
     ::waitpid(server_, nullptr, 0);
+    server_ = -1;
   }
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  stop();
   if (previous_display_)
     ::setenv("DISPLAY", previous_display_->c_str(), 1);
   else

@@ -32,15 +32,20 @@ class PrivateDisplay {
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-  bool ready() const { return ready_; }
+  bool ready() const { return problem_.empty(); }
+  // Why the display is not ready (empty when it is).
+  const std::string& problem() const { return problem_; }
   const std::string& name() const { return name_; }
 
  private:
+  bool start(WindowManager wm);
+  void stop();
+
   pid_t server_ = -1;
   std::unique_ptr<testing_support::ChildProcess> window_manager_;
   std::string name_;
   std::optional<std::string> previous_display_;
-  bool ready_ = false;
+  std::string problem_;
 };
 
 // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR as fresh private
