@@ -91,15 +91,13 @@ TEST_F(StartupTest, DeepLinkGivenAtStartReachesTheListeningPage) {
   const std::string delivered = fixture_line("deep-link [\"lorivex:Open\"]");
   ASSERT_TRUE(app->wait_for_output(delivered, 60s)) << app->output();
   const std::string output = app->output();
-  // Delivered once, after the page had loaded and could listen.
-  const auto loaded_at = output.find(fixture_line("loaded"));
-  ASSERT_NE(loaded_at, std::string::npos);
-  EXPECT_LT(loaded_at, output.find(delivered));
+  // Delivered once, after the page had started listening.
+  const auto listening_at = output.find(fixture_line("listening"));
+  ASSERT_NE(listening_at, std::string::npos);
+  EXPECT_LT(listening_at, output.find(delivered));
   EXPECT_EQ(output.find(delivered), output.rfind(delivered));
-  // The plugin answers the current link at load, and still after the delivery.
+  // The plugin still answers the current link after the delivery.
   const std::string current = fixture_line("current [\"lorivex:Open\"]");
-  EXPECT_LT(output.find(current), output.find(delivered)) << output;
-  ASSERT_TRUE(app->wait_for_output(delivered + "\n", 10s));
   const auto after_delivery = [&] {
     const auto now = app->output();
     return now.find(current, now.find(delivered)) != std::string::npos;

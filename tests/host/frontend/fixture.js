@@ -20,6 +20,7 @@
     log("deep-link " + JSON.stringify(event.detail));
     logCurrent();
   });
+  log("listening");
 
   window.addEventListener("load", function () {
     log("loaded");
