@@ -47,15 +47,22 @@ TEST_F(InstanceTest, SecondLaunchesHandOverAndOnlyASingleUrlBecomesADeepLink) {
     EXPECT_EQ(second->wait(30s), 0) << second->output();
     EXPECT_EQ(second->output().find(fixture_line("")), std::string::npos);
   }
-  // The single URL goes through last, so the page has seen every earlier
-  // hand-over by the time it logs this one.
-  auto second = launch(folders_, {"LORIVEX:Open"});
-  EXPECT_EQ(second->wait(30s), 0) << second->output();
+  // Single URLs go through last, so the page has seen every earlier
+  // hand-over by the time it logs them. Quotes and backslashes reach the page
+  // as they were given.
+  for (const char* url : {"lorivex:say\"hi\"\\there", "LORIVEX:Open"}) {
+    auto second = launch(folders_, {url});
+    EXPECT_EQ(second->wait(30s), 0) << second->output();
+  }
   ASSERT_TRUE(first->wait_for_output(fixture_line("deep-link [\"lorivex:Open\"]"), 30s))
       << first->output();
   ASSERT_TRUE(first->wait_for_output(fixture_line("current [\"lorivex:Open\"]"), 30s))
       << first->output();
-  EXPECT_EQ(count(first->output(), fixture_line("deep-link")), 1u) << first->output();
+  const std::string output = first->output();
+  const auto quoted = output.find(fixture_line(R"(deep-link ["lorivex:say\"hi\"\\there"])"));
+  EXPECT_NE(quoted, std::string::npos) << output;
+  EXPECT_LT(quoted, output.find(fixture_line("deep-link [\"lorivex:Open\"]")));
+  EXPECT_EQ(count(output, fixture_line("deep-link")), 2u) << output;
 
   EXPECT_TRUE(first->running());
   const auto window = find_x_window(kWindowTitle);

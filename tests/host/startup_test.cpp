@@ -109,10 +109,12 @@ TEST_F(StartupTest, DeepLinkGivenAtStartReachesTheListeningPage) {
   EXPECT_TRUE(after_delivery()) << app->output();
 }
 
-TEST_F(StartupTest, WithoutADeepLinkThePageSeesNone) {
-  auto app = launch(folders_);
+TEST_F(StartupTest, UrlWithAFurtherArgumentIsNoDeepLink) {
+  auto app = launch(folders_, {"lorivex:a", "extra"});
   ASSERT_TRUE(app->wait_for_output(fixture_line("current null"), 60s)) << app->output();
-  EXPECT_EQ(app->output().find(fixture_line("deep-link")), std::string::npos);
+  // A start-up delivery would come 4 s after set-up; give it time to show.
+  std::this_thread::sleep_for(6s);
+  EXPECT_EQ(app->output().find(fixture_line("deep-link")), std::string::npos) << app->output();
 }
 
 // The desktop entry names the program file that ran last.
