@@ -71,11 +71,14 @@ util::Status register_url_scheme(const std::string& scheme, const std::string& i
   if (!config_home) return config_home.error();
   if (auto made = ensure_folder(*config_home); !made) return made;
   fs::path mimeapps = *config_home / "mimeapps.list";
-  // A linked mimeapps.list (kept with the user's dotfiles) stays a link.
+  // A linked mimeapps.list (kept with the user's dotfiles) stays a link. A
+  // missing one is no error: it is created below.
   std::error_code error;
-  if (fs::is_symlink(mimeapps, error)) mimeapps = fs::weakly_canonical(mimeapps, error);
-  if (error)
-    return util::make_error("cannot resolve " + mimeapps.string() + ": " + error.message());
+  if (fs::is_symlink(fs::symlink_status(mimeapps, error))) {
+    mimeapps = fs::weakly_canonical(mimeapps, error);
+    if (error)
+      return util::make_error("cannot resolve " + mimeapps.string() + ": " + error.message());
+  }
   auto current = read_if_present(mimeapps);
   if (!current) return current.error();
   struct stat info {};

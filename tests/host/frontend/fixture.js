@@ -1,0 +1,29 @@
+// A small front end for the program's window tests. Every line it logs
+// starts with "lx-fixture " so a test can find it in the program's output.
+(function () {
+  function log(text) {
+    console.log("lx-fixture " + text);
+  }
+
+  function logCurrent() {
+    window.__HOSTKIT_INTERNALS__.invoke("plugin:deep-link|get_current", {}).then(
+      function (current) {
+        log("current " + JSON.stringify(current));
+      },
+      function (error) {
+        log("current-error " + JSON.stringify(String(error)));
+      }
+    );
+  }
+
+  window.addEventListener("lx:deep-link", function (event) {
+    log("deep-link " + JSON.stringify(event.detail));
+    logCurrent();
+  });
+  log("listening");
+
+  window.addEventListener("load", function () {
+    log("loaded");
+    logCurrent();
+  });
+})();

@@ -1,0 +1,94 @@
+#pragma once
+// What a window test of the program needs around it: a private X display
+// (Xvfb, with openbox when the test needs a window manager), private user
+// folders, and the program started inside them.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.hpp"
+
+namespace host_testing {
+
+using namespace std::chrono_literals;
+
+inline constexpr char kWindowTitle[] = "岚舟分镜";
+inline constexpr char kIdentifier[] = "film.lorivex.desktop";
+
+// A 1920x1080 Xvfb display of its own, so tests in different processes never
+// share a screen or a window manager. While it lives, DISPLAY names it in
+// this process too (for the X inspection helpers).
+class PrivateDisplay {
+ public:
+  enum class WindowManager { kNone, kOpenbox };
+  explicit PrivateDisplay(WindowManager wm = WindowManager::kNone);
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  bool ready() const { return problem_.empty(); }
+  // Why the display is not ready (empty when it is).
+  const std::string& problem() const { return problem_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  bool start(WindowManager wm);
+  void stop();
+
+  pid_t server_ = -1;
+  std::unique_ptr<testing_support::ChildProcess> window_manager_;
+  std::string name_;
+  std::optional<std::string> previous_display_;
+  std::string problem_;
+};
+
+// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR as fresh private
+// folders, so locks, sockets and files of one test never meet another's.
+class UserFolders {
+ public:
+  UserFolders();
+  std::string home() const { return root_.path() + "/home"; }
+  std::string config() const { return root_.path() + "/config"; }
+  std::string data() const { return root_.path() + "/data"; }
+  std::string runtime() const { return root_.path() + "/run"; }
+  std::string root() const { return root_.path(); }
+  // The geometry file of the program.
+  std::string window_state_file() const;
+  std::map<std::string, std::string> environment() const;
+
+ private:
+  testing_support::TempDir root_;
+};
+
+// Starts `program` (the test build of the host by default) with `args`, in
+// `folders` and on the current DISPLAY, with the page's console on stdout.
+std::unique_ptr<testing_support::ChildProcess> launch(
+    const UserFolders& folders, std::vector<std::string> args = {},
+    std::map<std::string, std::string> extra_env = {}, std::string program = "");
+
+std::string fixture_program();
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+
+// The colour of one pixel of the screen.
+struct Pixel {
+  int red = 0, green = 0, blue = 0;
+};
+std::optional<Pixel> screen_pixel(int x, int y);
+
+// Asks the window manager to maximize or minimize a window, as its title
+// bar would.
+void maximize(unsigned long window);
+void minimize(unsigned long window);
+
+// Lines the test front end logs.
+inline std::string fixture_line(const std::string& text) { return "lx-fixture " + text; }
+
+}  // namespace host_testing

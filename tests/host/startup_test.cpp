@@ -1,0 +1,163 @@
+// Start-up of the program as a user meets it: the window, its colour before
+// the page paints, deep links given at start, and the URL scheme handler.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "tests/host/program_session.hpp"
+#include "tests/support/x11_inspect.hpp"
+
+namespace host_testing {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::find_x_window;
+using testing_support::request_close;
+using testing_support::wait_for_mapped_window;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(display_.ready()) << display_.problem(); }
+  PrivateDisplay display_;
+  UserFolders folders_;
+};
+
+TEST_F(StartupTest, WindowAppearsCentredUndecoratedAndClosingSavesItsGeometry) {
+  auto app = launch(folders_);
+  ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+  const auto window = wait_for_mapped_window(kWindowTitle, 30s);
+  ASSERT_TRUE(window) << app->output();
+  EXPECT_EQ(window->width, 1360);
+  EXPECT_EQ(window->height, 860);
+  EXPECT_EQ(window->x, (1920 - 1360) / 2);
+  EXPECT_EQ(window->y, (1080 - 860) / 2);
+  ASSERT_TRUE(window->decorated.has_value());
+  EXPECT_FALSE(*window->decorated);
+  EXPECT_EQ(window->min_width, 960);
+  EXPECT_EQ(window->min_height, 640);
+
+  ASSERT_TRUE(request_close(window->id));
+  EXPECT_EQ(app->wait(30s), 0) << app->output();
+  const auto saved = nlohmann::json::parse(read_file(folders_.window_state_file()));
+  ASSERT_TRUE(saved.contains("main")) << saved.dump();
+  EXPECT_EQ(saved["main"]["width"], 1360);
+  EXPECT_EQ(saved["main"]["height"], 860);
+  EXPECT_EQ(saved["main"]["x"], 280);
+  EXPECT_EQ(saved["main"]["y"], 110);
+  EXPECT_EQ(saved["main"]["maximized"], false);
+  EXPECT_EQ(saved["main"].size(), 10u);
+}
+
+// The page paints its upper half and leaves the lower half transparent, where
+// the background chosen at set-up shows.
+struct ThemeCase {
+  const char* gtk_theme;
+  Pixel background;
+};
+
+class BackgroundTest : public StartupTest, public ::testing::WithParamInterface<ThemeCase> {};
+
+TEST_P(BackgroundTest, WindowBackgroundFollowsTheSystemTheme) {
+  auto app = launch(folders_, {}, {{"GTK_THEME", GetParam().gtk_theme}});
+  ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+  const auto window = wait_for_mapped_window(kWindowTitle, 30s);
+  ASSERT_TRUE(window);
+  const int x = window->x + window->width / 2;
+  const int band_y = window->y + window->height / 4;
+  const int clear_y = window->y + window->height * 3 / 4;
+  // Wait until the page has painted its band, then read the clear half.
+  std::optional<Pixel> band;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    band = screen_pixel(x, band_y);
+    if (band && band->red == 0 && band->green == 128 && band->blue == 255) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(band && band->blue == 255) << "the page never painted";
+  const auto clear = screen_pixel(x, clear_y);
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(clear->red, GetParam().background.red);
+  EXPECT_EQ(clear->green, GetParam().background.green);
+  EXPECT_EQ(clear->blue, GetParam().background.blue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, BackgroundTest,
+                         ::testing::Values(ThemeCase{"Adwaita:dark", {20, 20, 20}},
+                                           ThemeCase{"Adwaita", {246, 245, 242}}));
+
+TEST_F(StartupTest, DeepLinkGivenAtStartReachesTheListeningPage) {
+  auto app = launch(folders_, {"LORIVEX:Open"});
+  const std::string delivered = fixture_line("deep-link [\"lorivex:Open\"]");
+  ASSERT_TRUE(app->wait_for_output(delivered, 60s)) << app->output();
+  const std::string output = app->output();
+  // Delivered once, after the page had started listening.
+  const auto listening_at = output.find(fixture_line("listening"));
+  ASSERT_NE(listening_at, std::string::npos);
+  EXPECT_LT(listening_at, output.find(delivered));
+  EXPECT_EQ(output.find(delivered), output.rfind(delivered));
+  // The plugin still answers the current link after the delivery.
+  const std::string current = fixture_line("current [\"lorivex:Open\"]");
+  const auto after_delivery = [&] {
+    const auto now = app->output();
+    return now.find(current, now.find(delivered)) != std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!after_delivery() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(25ms);
+  }
+  EXPECT_TRUE(after_delivery()) << app->output();
+}
+
+TEST_F(StartupTest, UrlWithAFurtherArgumentIsNoDeepLink) {
+  auto app = launch(folders_, {"lorivex:a", "extra"});
+  ASSERT_TRUE(app->wait_for_output(fixture_line("current null"), 60s)) << app->output();
+  // A start-up delivery would come 4 s after set-up; give it time to show.
+  std::this_thread::sleep_for(6s);
+  EXPECT_EQ(app->output().find(fixture_line("deep-link")), std::string::npos) << app->output();
+}
+
+// The desktop entry names the program file that ran last.
+std::string desktop_entry_path(const UserFolders& folders) {
+  return folders.data() + "/applications/" + kIdentifier + "-lorivex.desktop";
+}
+
+void expect_registered(const UserFolders& folders, const std::string& program) {
+  const std::string exec = "Exec=\"" + program + "\" %u\n";
+  const std::string handler =
+      std::string("x-scheme-handler/lorivex=") + kIdentifier + "-lorivex.desktop;\n";
+  std::string entry, mimeapps;
+  // Written during set-up, which may still run when the page reports.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    entry = read_file(desktop_entry_path(folders));
+    mimeapps = read_file(folders.config() + "/mimeapps.list");
+    if (entry.find(exec) != std::string::npos && mimeapps.find(handler) != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(entry.find(exec), std::string::npos) << entry;
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/lorivex;\n"), std::string::npos) << entry;
+  EXPECT_NE(mimeapps.find(handler), std::string::npos) << mimeapps;
+}
+
+void run_until_loaded_and_close(const UserFolders& folders, const std::string& program) {
+  auto app = launch(folders, {}, {}, program);
+  ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+  expect_registered(folders, program);
+  const auto window = wait_for_mapped_window(kWindowTitle, 30s);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(request_close(window->id));
+  EXPECT_EQ(app->wait(30s), 0) << app->output();
+}
+
+TEST_F(StartupTest, SchemeHandlerFollowsTheProgramFile) {
+  run_until_loaded_and_close(folders_, fixture_program());
+
+  const std::string moved = folders_.root() + "/moved/lorivex-copy";
+  fs::create_directories(fs::path(moved).parent_path());
+  fs::copy_file(fixture_program(), moved);
+  run_until_loaded_and_close(folders_, moved);
+}
+
+}  // namespace
+}  // namespace host_testing
