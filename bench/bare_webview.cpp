@@ -20,9 +20,8 @@ std::string g_page;
 
 void answer(WebKitURISchemeRequest* request, const std::string& type, std::string body) {
   auto* text = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             text);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -62,8 +61,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
 
 void on_measured(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
   if (value) {
     char* json = jsc_value_to_json(value, 0);
     std::printf("%s\n", json);

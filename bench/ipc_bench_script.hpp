@@ -11,8 +11,8 @@ inline constexpr int kRawBytes = 50 * 1024 * 1024;
 
 // Body of an async function; returns {small_us, raw_ms} (medians).
 inline std::string measurement_script(const std::string& small_call, const std::string& raw_call) {
-  return "const small = () => " + small_call + ";\n" +
-         "const raw = (bytes) => " + raw_call + ";\n" + R"(
+  return "const small = () => " + small_call + ";\n" + "const raw = (bytes) => " + raw_call +
+         ";\n" + R"(
     const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
     // The clock is coarse, so small calls are timed in batches.
     for (let i = 0; i < 50; i++) await small();
@@ -22,7 +22,8 @@ inline std::string measurement_script(const std::string& small_call, const std::
       for (let i = 0; i < batch; i++) await small();
       perCall.push((performance.now() - start) * 1000 / batch);
     }
-    const bytes = new Uint8Array()" + std::to_string(kRawBytes) + R"();
+    const bytes = new Uint8Array()" +
+         std::to_string(kRawBytes) + R"();
     for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
     await raw(bytes);
     const rawTimes = [];

@@ -10,7 +10,11 @@ namespace {
 
 TEST(CloseFromPage, ClosesMainAndEndsTheLoop) {
   ASSERT_TRUE(gui().window().is_visible().value());
-  (void)invoke("plugin:window|close", "{label: 'main'}");  // the answer may not make it back
+  // Sent a moment later, once this script has answered: the page goes away
+  // with the window and the loop.
+  EXPECT_EQ(eval("setTimeout(() => window.__HOSTKIT_INTERNALS__.invoke('plugin:window|close',"
+                 " {label: 'main'}), 300); return true;"),
+            true);
   EXPECT_TRUE(eventually([] { return gui().loop_ended.load(); }, 15000));
   EXPECT_EQ(gui().app.get_window("main"), nullptr);
 }

@@ -10,8 +10,12 @@ namespace {
 
 using nlohmann::json;
 
-json refused(const std::string& id) { return {{"ok", false}, {"value", "Command " + id + " not allowed by ACL"}}; }
-json not_found(const std::string& name) { return {{"ok", false}, {"value", "Command " + name + " not found"}}; }
+json refused(const std::string& id) {
+  return {{"ok", false}, {"value", "Command " + id + " not allowed by ACL"}};
+}
+json not_found(const std::string& name) {
+  return {{"ok", false}, {"value", "Command " + name + " not found"}};
+}
 
 TEST(CommandGrants, AnswersAsTheGrantsSay) {
   struct Case {

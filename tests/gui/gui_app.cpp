@@ -44,8 +44,8 @@ void install_stand_in_browser(const std::filesystem::path& home,
                          recorded.string() + ".tmp' '" + recorded.string() + "'\n");
   ::chmod(script.c_str(), 0755);
   write_file(home / "data" / "applications" / "stand-in-browser.desktop",
-             "[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=\"" +
-                 script.string() + "\" %u\nMimeType=x-scheme-handler/https;\n");
+             "[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=\"" + script.string() +
+                 "\" %u\nMimeType=x-scheme-handler/https;\n");
   write_file(home / "config" / "mimeapps.list",
              "[Default Applications]\nx-scheme-handler/https=stand-in-browser.desktop;\n");
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -115,10 +115,12 @@ nlohmann::json invoke(const std::string& command, const std::string& args_js) {
 bool load_page(const std::string& url) {
   auto* view = gui().webview().view();
   platform::gtk::post_to_main([view, url] { webkit_web_view_load_uri(view, url.c_str()); });
+  // Asked inside the page: the view's own address changes before the old
+  // document has gone.
   return eventually([&] {
-    return gui().webview().url().rfind(url, 0) == 0 &&
-           testing_support::eval_in_page(gui().webview(),
-                                         "return " + page_ready_condition() + ";") == "true";
+    return testing_support::eval_in_page(
+               gui().webview(), "return location.href.startsWith(" + nlohmann::json(url).dump() +
+                                    ") && " + page_ready_condition() + ";") == "true";
   });
 }
 

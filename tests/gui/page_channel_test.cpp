@@ -18,11 +18,13 @@ TEST(PageChannel, FiftyMegabyteRawBodyArrivesIntact) {
   uint32_t hash = 2166136261u;
   for (uint32_t i = 0; i < kSize; ++i) hash = (hash ^ pattern_byte(i)) * 16777619u;
 
-  const json answer = eval(
-      "const bytes = new Uint8Array(" + std::to_string(kSize) + ");"
-      "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
-      "try { return {ok: true, value: await window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
-      "catch (e) { return {ok: false, value: String(e)}; }");
+  const json answer =
+      eval("const bytes = new Uint8Array(" + std::to_string(kSize) +
+           ");"
+           "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
+           "try { return {ok: true, value: await "
+           "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
+           "catch (e) { return {ok: false, value: String(e)}; }");
   EXPECT_EQ(answer, (json{{"ok", true}, {"value", {{"size", kSize}, {"fnv1a", hash}}}}));
 }
 
@@ -63,7 +65,8 @@ TEST(PageChannel, EmittedEventReachesTheListener) {
   EXPECT_EQ(event["payload"], (json{{"n", 7}})) << event;
 
   // After unlisten nothing more arrives.
-  EXPECT_EQ(invoke("plugin:event|unlisten", "{event: 'fixture-ping', eventId: " + listened.dump() + "}")["ok"],
+  EXPECT_EQ(invoke("plugin:event|unlisten",
+                   "{event: 'fixture-ping', eventId: " + listened.dump() + "}")["ok"],
             true);
   EXPECT_EQ(invoke("plugin:event|emit", "{event: 'fixture-ping', payload: {n: 8}}")["ok"], true);
   EXPECT_EQ(invoke("plugin:app|version")["ok"], true);  // a round trip later

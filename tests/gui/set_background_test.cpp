@@ -37,8 +37,8 @@ TEST(SetBackground, ThemeAndColourFollowTheArguments) {
        Theme::Light, kLight},
       {"{preference: 'light'}",
        outer("dark", "command lx_set_background missing required key dark"), Theme::Light, kLight},
-      {"{dark: true, preference: 5}", outer("preference", "invalid type: integer `5`, expected a string"),
-       Theme::Light, kLight},
+      {"{dark: true, preference: 5}",
+       outer("preference", "invalid type: integer `5`, expected a string"), Theme::Light, kLight},
       {"[true]", outer("dark", "command lx_set_background missing required key dark"), Theme::Light,
        kLight},
       {"new Uint8Array([1, 2, 3])",
@@ -70,7 +70,8 @@ TEST(SetBackground, SameArgumentsTwiceAnswerNullTwice) {
     EXPECT_EQ(gui().webview().background_color(), kDark);
   }
   // The window theme the page can read follows.
-  EXPECT_EQ(invoke("plugin:window|theme", "{label: 'main'}"), (json{{"ok", true}, {"value", "dark"}}));
+  EXPECT_EQ(invoke("plugin:window|theme", "{label: 'main'}"),
+            (json{{"ok", true}, {"value", "dark"}}));
 }
 
 }  // namespace
