@@ -16,8 +16,8 @@ inline std::string measurement_script(const std::string& small_call, const std::
     const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
     // The clock is coarse, so small calls are timed in batches.
     for (let i = 0; i < 50; i++) await small();
-    const batch = 25, perCall = [];
-    for (let b = 0; b < 40; b++) {
+    const batch = 100, perCall = [];
+    for (let b = 0; b < 15; b++) {
       const start = performance.now();
       for (let i = 0; i < batch; i++) await small();
       perCall.push((performance.now() - start) * 1000 / batch);
