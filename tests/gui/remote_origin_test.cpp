@@ -62,12 +62,6 @@ class LoopbackPageServer {
 
 TEST(RemoteOrigin, PageFromAnotherOriginIsRefusedEverything) {
   LoopbackPageServer server;
-  ASSERT_TRUE(load_page(server.origin() + "/")) << gui().webview().url();
-
-  auto& window = gui().window();
-  const auto colour = window.background_color();
-  const auto theme = window.own_theme();
-  const int records = gui().record_calls;
   struct Case {
     std::string command;
     std::string args;
@@ -79,19 +73,29 @@ TEST(RemoteOrigin, PageFromAnotherOriginIsRefusedEverything) {
       {"lx_set_background", "{dark: true, preference: 'dark'}"},
       {"test_record", "{}"},
   };
-  for (const Case& c : cases) {
-    const auto answer = invoke(c.command, c.args);
-    EXPECT_EQ(answer["ok"], false) << c.command << ": " << answer;
-    // The refusal carries no CORS header, so the page may not even read it;
-    // when it can, it is the grant check's text.
-    if (answer["value"].is_string() && answer["value"].get<std::string>().rfind("thrown:", 0) != 0)
-      EXPECT_EQ(answer["value"], "Command " + c.command + " not allowed by ACL");
+  const std::string pages[] = {server.origin() + "/",
+                               "data:text/html,<!doctype html><title>Elsewhere</title>"};
+  auto& window = gui().window();
+  for (const auto& page : pages) {
+    ASSERT_TRUE(load_page(page)) << page;
+    const auto colour = window.background_color();
+    const auto theme = window.own_theme();
+    const int records = gui().record_calls;
+    for (const Case& c : cases) {
+      const auto answer = invoke(c.command, c.args);
+      EXPECT_EQ(answer["ok"], false) << page << " " << c.command << ": " << answer;
+      // The refusal carries no CORS header, so the page may not even read
+      // it; when it can, it is the grant check's text.
+      if (answer["value"].is_string() &&
+          answer["value"].get<std::string>().rfind("thrown:", 0) != 0)
+        EXPECT_EQ(answer["value"], "Command " + c.command + " not allowed by ACL");
+    }
+    EXPECT_EQ(gui().record_calls, records) << page;
+    EXPECT_EQ(window.background_color(), colour) << page;
+    EXPECT_EQ(window.own_theme(), theme) << page;
+    EXPECT_FALSE(window.is_minimized().value()) << page;
+    EXPECT_FALSE(window.is_maximized().value()) << page;
   }
-  EXPECT_EQ(gui().record_calls, records);
-  EXPECT_EQ(window.background_color(), colour);
-  EXPECT_EQ(window.own_theme(), theme);
-  EXPECT_FALSE(window.is_minimized().value());
-  EXPECT_FALSE(window.is_maximized().value());
 
   ASSERT_TRUE(load_fixture_page());
   EXPECT_EQ(invoke("plugin:app|version")["ok"], true);
