@@ -157,8 +157,7 @@ GtkHostWindow::GtkHostWindow(const manifest::WindowSettings& s, WebKitWebView* v
 
   css_ = gtk_css_provider_new();
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
-                                 GTK_STYLE_PROVIDER(css_),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                 GTK_STYLE_PROVIDER(css_), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (s.theme) {
     own_theme_ = s.theme;
     apply_theme_preference(s.theme);
@@ -188,6 +187,8 @@ void GtkHostWindow::attach_signals() {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(webview_->view(), "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(webview_->view(), "button-release-event", G_CALLBACK(on_button_release), this);
+  g_signal_connect(webview_->view(), "motion-notify-event", G_CALLBACK(on_motion), this);
   g_signal_connect(webview_->view(), "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
@@ -228,7 +229,8 @@ void GtkHostWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkHostWindow*>(data);
   self->emit({hostkit::WindowEvent::Kind::Destroyed, {}, {}});
   self->alive_ = false;
-  if (self->events_ && self->events_->window_destroyed) self->events_->window_destroyed(self->label_);
+  if (self->events_ && self->events_->window_destroyed)
+    self->events_->window_destroyed(self->label_);
 }
 
 gboolean GtkHostWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -240,6 +242,33 @@ gboolean GtkHostWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpoin
   // Remembered for start_dragging, which the page asks for after the press.
   auto* self = static_cast<GtkHostWindow*>(data);
   self->last_press_ = {static_cast<int>(event->button), event->x_root, event->y_root, event->time};
+  self->button_held_ = true;
+  self->drag_pending_ = false;
+  return FALSE;
+}
+
+gboolean GtkHostWindow::on_button_release(GtkWidget*, GdkEventButton*, gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  self->button_held_ = false;
+  self->drag_pending_ = false;
+  return FALSE;
+}
+
+gboolean GtkHostWindow::on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
+  // The move starts only once the pointer has left the drag threshold, as a
+  // title bar's does: a press that is a click (or half of a double click)
+  // must reach the page, not the window manager.
+  auto* self = static_cast<GtkHostWindow*>(data);
+  if (!self->drag_pending_ || !self->button_held_) return FALSE;
+  const Press& press = self->last_press_;
+  if (!gtk_drag_check_threshold(widget, static_cast<int>(press.root_x),
+                                static_cast<int>(press.root_y), static_cast<int>(event->x_root),
+                                static_cast<int>(event->y_root)))
+    return FALSE;
+  self->drag_pending_ = false;
+  self->button_held_ = false;  // the window manager has the pointer now
+  gtk_window_begin_move_drag(self->window_, press.button, static_cast<int>(press.root_x),
+                             static_cast<int>(press.root_y), event->time);
   return FALSE;
 }
 
@@ -553,8 +582,9 @@ Status GtkHostWindow::start_dragging() {
   return run_on_main([&]() -> Status {
     if (auto s = require_alive(); !s) return s;
     if (last_press_.button == 0) return util::make_error("no pointer press to drag with");
-    gtk_window_begin_move_drag(window_, last_press_.button, static_cast<int>(last_press_.root_x),
-                               static_cast<int>(last_press_.root_y), last_press_.time);
+    // Armed here, started by the pointer's motion (on_motion); a released
+    // button means the press is over and there is nothing to drag.
+    drag_pending_ = button_held_;
     return {};
   });
 }

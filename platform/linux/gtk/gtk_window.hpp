@@ -103,6 +103,8 @@ class GtkHostWindow final : public hostkit::Window,
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
 
   int scale() const;
@@ -126,6 +128,8 @@ class GtkHostWindow final : public hostkit::Window,
     double root_x = 0, root_y = 0;
     guint32 time = 0;
   } last_press_;
+  bool button_held_ = false;
+  bool drag_pending_ = false;  // start_dragging asked; waiting for the pointer to move
 };
 
 }  // namespace platform::gtk

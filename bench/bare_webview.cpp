@@ -1,0 +1,118 @@
+// The reference: a bare WebKitGTK window with one custom scheme that serves
+// the benchmark page and answers the page's fetch POSTs with a fixed JSON
+// (or the size of a raw body). It runs the same measurement as our channel
+// and prints the result as one JSON line.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/ipc_bench_script.hpp"
+
+namespace {
+
+std::string g_page;
+
+void answer(WebKitURISchemeRequest* request, const std::string& type, std::string body) {
+  auto* text = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+size_t body_size(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return 0;
+  std::vector<uint8_t> body;
+  uint8_t chunk[65536];
+  gssize n;
+  while ((n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0)
+    body.insert(body.end(), chunk, chunk + n);
+  g_object_unref(stream);
+  return body.size();
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && std::string(method) == "POST") {
+    if (path == "/sink") {
+      answer(request, "application/json", "{\"size\":" + std::to_string(body_size(request)) + "}");
+    } else {
+      (void)body_size(request);
+      answer(request, "application/json", "\"0.3.1-beta\"");
+    }
+    return;
+  }
+  answer(request, "text/html", g_page);
+}
+
+void on_measured(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
+  if (value) {
+    char* json = jsc_value_to_json(value, 0);
+    std::printf("%s\n", json);
+    g_free(json);
+    g_object_unref(value);
+  } else {
+    std::printf("{\"error\":\"%s\"}\n", error->message);
+    g_error_free(error);
+  }
+  std::fflush(stdout);
+  gtk_main_quit();
+}
+
+void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const std::string script = ipc_bench::measurement_script(
+      "fetch('bare://localhost/cmd', {method: 'POST', body: '{}', headers: {'Content-Type': "
+      "'application/json'}}).then(r => r.json())",
+      "fetch('bare://localhost/sink', {method: 'POST', body: bytes, headers: {'Content-Type': "
+      "'application/octet-stream'}}).then(r => r.json())");
+  webkit_web_view_call_async_javascript_function(view, script.c_str(), -1, nullptr, nullptr,
+                                                 nullptr, nullptr, on_measured, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <page.html>\n", argv[0]);
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::stringstream text;
+  text << in.rdbuf();
+  g_page = text.str();
+  gtk_init(&argc, &argv);
+
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1360, 860);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(view, "bare://localhost/");
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,203 @@
+#include "tests/gui/gui_app.hpp"
+
+#include "tests/gui/window_manager.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "host/src/invoke_handler.hpp"
+#include "manifest/app_manifest.hpp"
+#include "platform/linux/gtk/main_thread.hpp"
+#include "shell/builder.hpp"
+#include "shell/plugins/dialog/dialog_plugin.hpp"
+#include "shell/plugins/opener/opener_plugin.hpp"
+#include "shell/plugins/process/process_plugin.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/webview_eval.hpp"
+
+namespace manifest {
+const EmbeddedAssetTable& gui_fixture_assets();
+}
+
+namespace gui_test {
+namespace {
+
+GuiApp* g_app = nullptr;
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A stand-in for the desktop's browser: the desktop entry is the default
+// handler of https addresses and records what it was given.
+void install_stand_in_browser(const std::filesystem::path& home,
+                              const std::filesystem::path& recorded) {
+  const auto script = home / "browser.sh";
+  write_file(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + recorded.string() + ".tmp'\nmv '" +
+                         recorded.string() + ".tmp' '" + recorded.string() + "'\n");
+  ::chmod(script.c_str(), 0755);
+  write_file(home / "data" / "applications" / "stand-in-browser.desktop",
+             "[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=\"" + script.string() +
+                 "\" %u\nMimeType=x-scheme-handler/https;\n");
+  write_file(home / "config" / "mimeapps.list",
+             "[Default Applications]\nx-scheme-handler/https=stand-in-browser.desktop;\n");
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  std::filesystem::create_directories(home / "cache");
+  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+}
+
+uint32_t fnv1a(const std::vector<uint8_t>& bytes) {
+  uint32_t hash = 2166136261u;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
+  return hash;
+}
+
+// The test-only host commands first, then the program's own dispatcher.
+bool test_invoke_handler(hostkit::AppHandle& app, hostkit::InvokeRequest& request) {
+  if (request.command == kChecksumCommand) {
+    if (!request.body.is_raw()) {
+      request.responder.reject("expected raw bytes");
+    } else {
+      request.responder.resolve(
+          {{"size", request.body.raw().size()}, {"fnv1a", fnv1a(request.body.raw())}});
+    }
+    return true;
+  }
+  if (request.command == kRecordCommand) {
+    ++g_app->record_calls;
+    request.responder.resolve(nullptr);
+    return true;
+  }
+  return host::app_invoke_handler(app, request);
+}
+
+std::string page_ready_condition() {
+  return "document.readyState === 'complete' && !!window.__HOSTKIT_INTERNALS__";
+}
+
+}  // namespace
+
+GuiApp& gui() { return *g_app; }
+
+platform::gtk::GtkHostWindow& GuiApp::window() const {
+  return dynamic_cast<platform::gtk::GtkHostWindow&>(*app.get_window("main"));
+}
+
+platform::gtk::GtkHostWebview& GuiApp::webview() const {
+  return dynamic_cast<platform::gtk::GtkHostWebview&>(*window().webview());
+}
+
+nlohmann::json eval(const std::string& body) {
+  const std::string text = testing_support::eval_in_page(gui().webview(), body);
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  if (value.is_discarded()) {
+    ADD_FAILURE() << "script failed: " << text;
+    return nullptr;
+  }
+  return value;
+}
+
+nlohmann::json invoke(const std::string& command, const std::string& args_js) {
+  return eval("try { return {ok: true, value: await window.__HOSTKIT_INTERNALS__.invoke(" +
+              nlohmann::json(command).dump() + ", " + args_js +
+              ")}; } catch (e) { return {ok: false, value: (e instanceof Error) ? "
+              "'thrown: ' + e.message : e}; }");
+}
+
+bool load_page(const std::string& url) {
+  auto* view = gui().webview().view();
+  platform::gtk::post_to_main([view, url] { webkit_web_view_load_uri(view, url.c_str()); });
+  // Asked inside the page: the view's own address changes before the old
+  // document has gone.
+  return eventually([&] {
+    return testing_support::eval_in_page(
+               gui().webview(), "return location.href.startsWith(" + nlohmann::json(url).dump() +
+                                    ") && " + page_ready_condition() + ";") == "true";
+  });
+}
+
+bool load_fixture_page() { return load_page("hostkit://localhost/"); }
+
+bool eventually(const std::function<bool()>& condition, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+bool xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_support::ChildProcess child(argv);
+  const auto status = child.wait(std::chrono::seconds(10));
+  return status && *status == 0;
+}
+
+}  // namespace gui_test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  testing_support::TempDir home;
+  gui_test::install_stand_in_browser(home.path(), std::filesystem::path(home.path()) / "opened");
+
+  // Maximizing and moving by the pointer are the window manager's work.
+  // A freshly started display may refuse the first clients for a moment.
+  std::unique_ptr<testing_support::ChildProcess> openbox;
+  for (int attempt = 0; attempt < 5 && !window_manager_running(); ++attempt) {
+    openbox = std::make_unique<testing_support::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"});
+    gui_test::eventually([&] { return window_manager_running() || !openbox->running(); });
+  }
+  if (!window_manager_running()) {
+    std::fprintf(stderr, "openbox did not start: %s\n", openbox ? openbox->output().c_str() : "");
+    return 1;
+  }
+
+  hostkit::Builder builder;
+  builder.plugin(std::make_unique<hostkit::OpenerPlugin>())
+      .plugin(std::make_unique<hostkit::DialogPlugin>())
+      .plugin(std::make_unique<hostkit::plugins::ProcessPlugin>())
+      .invoke_handler(gui_test::test_invoke_handler);
+  auto built = builder.build(manifest::build_app_manifest(manifest::gui_fixture_assets()));
+  if (!built) {
+    std::fprintf(stderr, "build failed: %s\n", built.error_message().c_str());
+    return 1;
+  }
+  auto& app = *built;
+  gui_test::GuiApp state{app->handle(), home.path(), std::filesystem::path(home.path()) / "opened"};
+  gui_test::g_app = &state;
+
+  std::promise<int> result;
+  std::thread driver([&] {
+    using testing_support::wait_in_page;
+    const bool ready = gui_test::eventually([&] { return !!state.app.get_window("main"); }, 20000);
+    if (!ready) {
+      std::fprintf(stderr, "main was not created\n");
+      result.set_value(1);
+    } else {
+      (void)state.window().show();
+      if (!wait_in_page(state.webview(), gui_test::page_ready_condition())) {
+        std::fprintf(stderr, "the fixture page did not load\n");
+        result.set_value(1);
+      } else {
+        result.set_value(RUN_ALL_TESTS());
+      }
+    }
+    state.app.exit(0);
+  });
+  (void)app->run_loop();
+  state.loop_ended = true;
+  driver.join();
+  gui_test::g_app = nullptr;
+  return result.get_future().get();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// One real application per test program: the program's own configuration
+// with a small fixture front end, the real plugins the page talks to, a
+// window manager on the display, and the test body on a second thread while
+// the event loop runs on the main thread.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/gtk/gtk_window.hpp"
+#include "shell/app.hpp"
+
+namespace gui_test {
+
+// Host commands that exist only in these tests.
+inline constexpr char kChecksumCommand[] = "test_checksum";  // raw body -> {size, fnv1a}
+inline constexpr char kRecordCommand[] = "test_record";      // counts calls
+
+struct GuiApp {
+  hostkit::AppHandle app;
+  std::filesystem::path home;      // temporary XDG home of this process
+  std::filesystem::path recorded;  // where the stand-in browser writes the address
+  std::atomic<int> record_calls{0};
+  std::atomic<bool> loop_ended{false};
+
+  platform::gtk::GtkHostWindow& window() const;
+  platform::gtk::GtkHostWebview& webview() const;
+};
+
+// The running application (valid while the tests run).
+GuiApp& gui();
+
+// Invokes `command` with `args_js` (a JavaScript expression) from the page
+// in `main` through __HOSTKIT_INTERNALS__.invoke; {"ok": bool, "value": ...}.
+nlohmann::json invoke(const std::string& command, const std::string& args_js = "{}");
+
+// Runs `body` in the page and parses its JSON result (null on a script error).
+nlohmann::json eval(const std::string& body);
+
+// Loads `url` into `main` and waits until the document is complete there.
+bool load_page(const std::string& url);
+// Back to the fixture front end.
+bool load_fixture_page();
+
+// Polls `condition` until it holds (true) or a few seconds pass (false).
+bool eventually(const std::function<bool()>& condition, int timeout_ms = 8000);
+
+// Runs xdotool with `args`; true when it exits with 0.
+bool xdotool(const std::vector<std::string>& args);
+
+}  // namespace gui_test
