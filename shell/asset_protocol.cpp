@@ -5,36 +5,11 @@
 #include <map>
 
 #include "shell/content_sniff.hpp"
+#include "util/percent_encoding.hpp"
 #include "util/utf8.hpp"
 
 namespace shell {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" becomes its byte; a "%" not followed by two hex digits stays as is.
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = hex_value(s[i + 1]);
-      int lo = hex_value(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -66,7 +41,7 @@ std::string_view type_after_sniffing(std::string_view ext, bool has_dot) {
 
 std::string asset_table_path(std::string_view url_path) {
   if (!url_path.empty() && url_path.back() == '/') url_path.remove_suffix(1);
-  std::string path = util::utf8_repair(percent_decode(url_path));
+  std::string path = util::utf8_repair(util::percent_decode(url_path));
   if (path.empty()) {
     path = "index.html";
   } else if (path.front() == '/') {

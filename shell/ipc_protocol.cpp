@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/percent_encoding.hpp"
 #include "util/utf8.hpp"
 
 namespace hostkit::ipc {
@@ -36,13 +37,6 @@ bool same_key(const std::string& given, const std::string& expected) {
   return diff == 0;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // The command name from "ipc://localhost/<encoded>".
@@ -72,8 +66,8 @@ util::Result<std::string> percent_decode(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return util::make_error("broken percent escape");
-    const int hi = hex_value(text[i + 1]);
-    const int lo = hex_value(text[i + 2]);
+    const int hi = util::hex_digit_value(text[i + 1]);
+    const int lo = util::hex_digit_value(text[i + 2]);
     if (hi < 0 || lo < 0) return util::make_error("broken percent escape");
     out += static_cast<char>(hi * 16 + lo);
     i += 2;

@@ -1,14 +1,15 @@
 #include "util/percent_encoding.hpp"
 
 namespace util {
-namespace {
 
-int hex_value(unsigned char c) {
+int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+namespace {
 
 bool in_query_set(unsigned char c) {
   return c < 0x20 || c > 0x7E || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
@@ -69,8 +70,8 @@ std::string percent_decode(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == '%' && i + 2 < bytes.size()) {
-      const int hi = hex_value(static_cast<unsigned char>(bytes[i + 1]));
-      const int lo = hex_value(static_cast<unsigned char>(bytes[i + 2]));
+      const int hi = hex_digit_value(static_cast<unsigned char>(bytes[i + 1]));
+      const int lo = hex_digit_value(static_cast<unsigned char>(bytes[i + 2]));
       if (hi >= 0 && lo >= 0) {
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -19,6 +19,9 @@ enum class EncodeSet {
   Component,     // Userinfo + $ % & + ,
 };
 
+// The value of a hexadecimal digit (either case), or -1.
+int hex_digit_value(char c);
+
 bool in_encode_set(unsigned char byte, EncodeSet set);
 
 // Appends `byte`, as "%XX" (upper-case hex) when it is in `set`.

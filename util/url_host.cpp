@@ -40,13 +40,6 @@ bool is_forbidden_domain_char(unsigned char c) {
   return is_forbidden_host_char(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // One dotted part of an IPv4 address: decimal, "0x" hex or "0" octal.
@@ -63,7 +56,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view input) {
   }
   uint64_t value = 0;
   for (char c : input) {
-    const int digit = hex_digit(c);
+    const int digit = util::hex_digit_value(c);
     if (digit < 0 || digit >= radix) return std::nullopt;
     value = value * radix + digit;
     if (value > (uint64_t{1} << 40)) value = uint64_t{1} << 40;
@@ -148,8 +141,8 @@ std::optional<Ipv6> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     size_t length = 0;
-    while (length < 4 && !eof() && hex_digit(at(p)) >= 0) {
-      value = value * 16 + hex_digit(at(p));
+    while (length < 4 && !eof() && util::hex_digit_value(at(p)) >= 0) {
+      value = value * 16 + util::hex_digit_value(at(p));
       ++p;
       ++length;
     }

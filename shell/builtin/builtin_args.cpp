@@ -1,6 +1,7 @@
 #include "shell/builtin/builtin_args.hpp"
 
 #include "shell/json_describe.hpp"
+#include "util/percent_encoding.hpp"
 
 namespace hostkit::builtin {
 
@@ -64,19 +65,12 @@ util::Result<uint8_t> channel(const nlohmann::json& value) {
   return util::make_error("colour components must be integers from 0 to 255");
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 util::Result<Rgba> parse_hex(const std::string& text) {
   const util::Error invalid = util::make_error("invalid colour: " + text);
   if (text.empty() || text[0] != '#') return invalid;
   std::string digits = text.substr(1);
   for (char c : digits)
-    if (hex_digit(c) < 0) return invalid;
+    if (util::hex_digit_value(c) < 0) return invalid;
   if (digits.size() == 3 || digits.size() == 4) {
     std::string wide;
     for (char c : digits) wide += {c, c};
@@ -86,7 +80,8 @@ util::Result<Rgba> parse_hex(const std::string& text) {
   if (digits.size() != 8) return invalid;
   uint8_t parts[4];
   for (int i = 0; i < 4; ++i)
-    parts[i] = static_cast<uint8_t>(hex_digit(digits[2 * i]) * 16 + hex_digit(digits[2 * i + 1]));
+    parts[i] = static_cast<uint8_t>(util::hex_digit_value(digits[2 * i]) * 16 +
+                                    util::hex_digit_value(digits[2 * i + 1]));
   return Rgba{parts[0], parts[1], parts[2], parts[3]};
 }
 

@@ -4,41 +4,10 @@
 
 #include "shell/plugins/dialog/message_args.hpp"
 #include "shell/plugins/opener/opener_scope.hpp"
-#include "shell/plugins/opener/wildcard.hpp"
 #include "tests/commands/answer.hpp"
 
 namespace {
 
-using hostkit::opener::wildcard_match;
-
-TEST(Wildcard, Patterns) {
-  struct Case {
-    const char* pattern;
-    const char* text;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"main", "main", true},
-      {"main", "main2", false},
-      {"main", "Main", false},
-      {"https://*", "https://example.com/a/b?c=d#e", true},
-      {"https://*", "http://example.com", false},
-      {"https://*", "https://", true},
-      {"*.csv", "dir/a.csv", true},
-      {"a?c", "abc", true},
-      {"a?c", "ac", false},
-      {"[a-c]x", "bx", true},
-      {"[!a-c]x", "bx", false},
-      {"[!a-c]x", "dx", true},
-      {"a\\*", "a*", true},
-      {"a\\*", "ab", false},
-      {"*a*b*", "xxaxxbxx", true},
-      {"*a*b", "xxaxxbxxc", false},
-      {"[abc", "[abc", true},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(wildcard_match(c.pattern, c.text), c.matches) << c.pattern << " ~ " << c.text;
-}
 
 manifest::Scope program_scope() {
   manifest::Scope scope;

@@ -1,6 +1,6 @@
 #include "shell/plugins/opener/opener_scope.hpp"
 
-#include "shell/plugins/opener/wildcard.hpp"
+#include "manifest/wildcard.hpp"
 
 namespace hostkit::opener {
 
@@ -10,9 +10,10 @@ bool any_matches(const std::vector<nlohmann::json>& entries, const std::string& 
   for (const auto& entry : entries) {
     if (!entry.is_object()) continue;
     auto pattern = entry.find("url");
-    if (pattern != entry.end() && pattern->is_string() &&
-        wildcard_match(pattern->get_ref<const std::string&>(), url))
-      return true;
+    if (pattern == entry.end() || !pattern->is_string()) continue;
+    const auto compiled =
+        manifest::WildcardPattern::compile(pattern->get_ref<const std::string&>());
+    if (compiled.ok() && compiled->matches(url)) return true;
   }
   return false;
 }

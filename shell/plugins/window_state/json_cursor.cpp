@@ -3,19 +3,11 @@
 #include <charconv>
 #include <vector>
 
+#include "util/percent_encoding.hpp"
 #include "util/utf8.hpp"
 
 namespace window_state {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void JsonCursor::skip_whitespace() {
   while (!at_end()) {
@@ -51,7 +43,7 @@ bool JsonCursor::read_hex4(uint32_t& unit) {
   if (text_.size() - pos_ < 4) return fail("short \\u escape");
   unit = 0;
   for (int i = 0; i < 4; ++i) {
-    int v = hex_value(text_[pos_ + i]);
+    int v = util::hex_digit_value(text_[pos_ + i]);
     if (v < 0) return fail("bad \\u escape");
     unit = unit * 16 + static_cast<uint32_t>(v);
   }
