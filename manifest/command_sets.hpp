@@ -1,7 +1,7 @@
 #pragma once
 // The command sets from which the page's grants are composed: the default
 // sets of the shell's built-in groups and the plugins, and the commands
-// granted by name. Internal to the manifest library.
+// granted by name.
 
 #include <string>
 #include <vector>

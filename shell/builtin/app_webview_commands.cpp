@@ -1,5 +1,8 @@
 // plugin:app|..., plugin:webview|... and plugin:resources|close.
 
+#include <algorithm>
+
+#include "manifest/command_sets.hpp"
 #include "shell/builtin/builtin_args.hpp"
 #include "shell/builtin/group_handlers.hpp"
 
@@ -85,9 +88,12 @@ bool handle_resources_command(BuiltinContext& context, const std::string& comman
 
 namespace {
 
-bool is_one_of(const std::string& command, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (command == name) return true;
+// Whether `command` is one of the built-in group's known commands.
+bool in_default_set(const std::string& group, const std::string& command) {
+  for (const auto& set : manifest::core_default_sets()) {
+    if (set.group != group) continue;
+    return std::find(set.commands.begin(), set.commands.end(), command) != set.commands.end();
+  }
   return false;
 }
 
@@ -97,35 +103,13 @@ bool is_one_of(const std::string& command, std::initializer_list<const char*> na
 // the page draws native images: these groups answer plainly that they are
 // not available rather than pretending to work.
 bool handle_image_command(BuiltinContext&, const std::string& command, InvokeRequest& request) {
-  if (!is_one_of(command, {"from_bytes", "from_path", "new", "rgba", "size"})) return false;
+  if (!in_default_set("image", command)) return false;
   answer(request, util::make_error("native images are not available in this program"));
   return true;
 }
 
 bool handle_menu_command(BuiltinContext&, const std::string& command, InvokeRequest& request) {
-  if (!is_one_of(command, {"append",
-                           "create_default",
-                           "get",
-                           "insert",
-                           "is_checked",
-                           "is_enabled",
-                           "items",
-                           "new",
-                           "popup",
-                           "prepend",
-                           "remove",
-                           "remove_at",
-                           "set_accelerator",
-                           "set_as_app_menu",
-                           "set_as_help_menu_for_nsapp",
-                           "set_as_window_menu",
-                           "set_as_windows_menu_for_nsapp",
-                           "set_checked",
-                           "set_enabled",
-                           "set_icon",
-                           "set_text",
-                           "text"}))
-    return false;
+  if (!in_default_set("menu", command)) return false;
   answer(request, util::make_error("native menus are not available in this program"));
   return true;
 }
