@@ -3,7 +3,10 @@
 // the entry pages straight from a folder. No host logic: no manifest, no
 // single-instance check, no plugins, no command channel.
 //
-//   bare_reference <folder> [entry-path]
+//   bare_reference [--no-sandbox] <folder> [entry-path]
+//
+// Like the host, the web process runs in WebKit's sandbox unless
+// --no-sandbox is given, so both pay for it alike.
 //
 // Console messages go to stdout (as the host does with
 // LORIVEX_LOG_CONSOLE=1), so the same page line marks the finished load for
@@ -67,15 +70,19 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <folder> [entry-path]\n", argv[0]);
+  gtk_init(&argc, &argv);
+  int first = 1;
+  const bool sandbox = !(argc > 1 && std::string(argv[1]) == "--no-sandbox");
+  if (!sandbox) ++first;
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: %s [--no-sandbox] <folder> [entry-path]\n", argv[0]);
     return 2;
   }
-  g_root = argv[1];
-  const std::string entry = argc > 2 ? argv[2] : "/index.html";
-  gtk_init(&argc, &argv);
+  g_root = argv[first];
+  const std::string entry = argc > first + 1 ? argv[first + 1] : "/index.html";
 
   WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_sandbox_enabled(context, sandbox);
   webkit_web_context_register_uri_scheme(context, "hostkit", on_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "hostkit");

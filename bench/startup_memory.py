@@ -5,7 +5,9 @@ Runs each program several times in turn (on the current X display), times
 each launch to the entry page's console line "lorivex: entry page ready",
 then lets the page settle and sums PSS and RSS over the program and every
 process below it (the WebKit web and network processes). Prints medians and
-the host-to-reference ratios.
+the host-to-reference ratios. The reference runs its web process in WebKit's
+sandbox as the host does; the same program without the sandbox is shown
+alongside.
 
   startup_memory.py --host build-bench/host/lorivex \
       --reference build-bench/bench/bare_reference --pages web/dist-desktop
@@ -134,7 +136,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     args = parser.parse_args()
 
-    programs = {"host": [args.host], "reference": [args.reference, args.pages]}
+    programs = {"host": [args.host], "reference": [args.reference, args.pages],
+                "unsandboxed": [args.reference, "--no-sandbox", args.pages]}
     figures = {name: {"start": [], "pss": [], "rss": []} for name in programs}
     # One untimed launch each warms the file cache for both.
     for argv in programs.values():
@@ -151,11 +154,12 @@ def main():
 
     rows = (("start-up to page ready", "start", "ms"), ("memory of the process tree (PSS)", "pss",
             "MiB"), ("memory of the process tree (RSS)", "rss", "MiB"))
-    print(f"{'figure (median of %d)' % args.runs:<36}{'host':>12}{'reference':>12}{'ratio':>8}")
+    print(f"{'figure (median of %d)' % args.runs:<36}{'host':>10}{'reference':>11}{'ratio':>7}"
+          f"{'unsandboxed':>13}{'ratio':>7}")
     for label, key, unit in rows:
-        host = statistics.median(figures["host"][key])
-        ref = statistics.median(figures["reference"][key])
-        print(f"{label + ' ' + unit:<36}{host:>12.1f}{ref:>12.1f}{host / ref:>8.2f}")
+        host, ref, bare = (statistics.median(figures[name][key]) for name in programs)
+        print(f"{label + ' ' + unit:<36}{host:>10.1f}{ref:>11.1f}{host / ref:>7.2f}"
+              f"{bare:>13.1f}{host / bare:>7.2f}")
     return 0
 
 
