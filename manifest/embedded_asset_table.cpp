@@ -2,6 +2,8 @@
 
 #include <brotli/decode.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "manifest/perfect_hash.hpp"
@@ -11,18 +13,92 @@ namespace {
 
 constexpr size_t kWindow = 4096;
 
+// Fresh pages cost more than the decoding itself: a 2 MB script needs a
+// 4 MiB ring buffer inside the decoder and a growing output buffer, and
+// faulting both in on every read made the streamed read several times slower
+// than a one-call decode. So each thread keeps the decoder's largest block
+// (its ring buffer) and its decode buffer for the next read, and the answer
+// is one exactly sized copy. Blocks carry their size in a header so a freed
+// block can be compared with the kept one.
+constexpr size_t kHeader = 16;  // keeps malloc's 16-byte alignment
+constexpr size_t kKeptMinimum = 64 * 1024;
+constexpr size_t kKeptDecodedMaximum = 16 * 1024 * 1024;
+
+class DecoderBlocks {
+ public:
+  DecoderBlocks() = default;
+  DecoderBlocks(const DecoderBlocks&) = delete;
+  DecoderBlocks& operator=(const DecoderBlocks&) = delete;
+  ~DecoderBlocks() { std::free(kept_); }
+
+  void* allocate(size_t size) {
+    if (size >= kKeptMinimum && kept_ && !lent_ && size_of(kept_) >= size) {
+      lent_ = true;
+      return static_cast<char*>(kept_) + kHeader;
+    }
+    void* base = std::malloc(size + kHeader);
+    if (!base) return nullptr;
+    std::memcpy(base, &size, sizeof size);
+    return static_cast<char*>(base) + kHeader;
+  }
+
+  void release(void* block) {
+    if (!block) return;
+    void* base = static_cast<char*>(block) - kHeader;
+    if (base == kept_) {
+      lent_ = false;
+      return;
+    }
+    const size_t size = size_of(base);
+    if (size >= kKeptMinimum && !lent_ && (!kept_ || size > size_of(kept_))) {
+      std::free(kept_);
+      kept_ = base;
+      return;
+    }
+    std::free(base);
+  }
+
+ private:
+  static size_t size_of(const void* base) {
+    size_t size;
+    std::memcpy(&size, base, sizeof size);
+    return size;
+  }
+
+  void* kept_ = nullptr;
+  bool lent_ = false;
+};
+
+struct PerThread {
+  DecoderBlocks blocks;
+  std::vector<uint8_t> decoded;
+};
+
+PerThread& per_thread() {
+  thread_local PerThread state;
+  return state;
+}
+
+void* allocate_block(void* opaque, size_t size) {
+  return static_cast<DecoderBlocks*>(opaque)->allocate(size);
+}
+void release_block(void* opaque, void* block) {
+  static_cast<DecoderBlocks*>(opaque)->release(block);
+}
+
 struct DecoderDeleter {
   void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
 };
 
-// Streams the Brotli data through fixed windows into a buffer that starts at
-// the compressed size and grows as the output needs.
-std::optional<std::vector<uint8_t>> brotli_decode(const uint8_t* data, size_t size) {
+// Streams the Brotli data through fixed windows into the thread's decode
+// buffer, which starts at the compressed size and grows as the output needs.
+bool brotli_decode(const uint8_t* data, size_t size, PerThread& scratch) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(
-      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-  if (!state) return std::nullopt;
+      BrotliDecoderCreateInstance(allocate_block, release_block, &scratch.blocks));
+  if (!state) return false;
 
-  std::vector<uint8_t> out;
+  std::vector<uint8_t>& out = scratch.decoded;
+  out.clear();
   out.reserve(size);
   uint8_t window[kWindow];
   size_t consumed = 0;
@@ -42,13 +118,23 @@ std::optional<std::vector<uint8_t>> brotli_decode(const uint8_t* data, size_t si
 
     if (r == BROTLI_DECODER_RESULT_SUCCESS) {
       // Trailing bytes after the stream's end mean the data is not one stream.
-      if (consumed != size) return std::nullopt;
-      return out;
+      return consumed == size;
     }
-    if (r == BROTLI_DECODER_RESULT_ERROR) return std::nullopt;
+    if (r == BROTLI_DECODER_RESULT_ERROR) return false;
     // Needs more input: a stream cut short has nothing more to give.
-    if (consumed == size) return std::nullopt;
+    if (consumed == size) return false;
   }
+}
+
+std::optional<std::vector<uint8_t>> decode_copy(const uint8_t* data, size_t size) {
+  PerThread& scratch = per_thread();
+  const bool decoded = brotli_decode(data, size, scratch);
+  std::optional<std::vector<uint8_t>> answer;
+  if (decoded) answer.emplace(scratch.decoded.begin(), scratch.decoded.end());
+  // An unusually large file does not keep its buffer alive afterwards.
+  if (scratch.decoded.capacity() > kKeptDecodedMaximum)
+    std::vector<uint8_t>().swap(scratch.decoded);
+  return answer;
 }
 
 }  // namespace
@@ -61,7 +147,7 @@ std::optional<std::vector<uint8_t>> read_asset(const EmbeddedAssetTable& table,
                                                std::string_view path) {
   const AssetEntry* e = find_asset(table, path);
   if (!e) return std::nullopt;
-  return brotli_decode(e->data, e->size);
+  return decode_copy(e->data, e->size);
 }
 
 std::vector<DigestRecord> script_digests(const EmbeddedAssetTable& table,

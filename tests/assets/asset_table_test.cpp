@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <set>
+#include <thread>
 
 #include "manifest/perfect_hash.hpp"
 #include "tests/assets/fixture_table.hpp"
@@ -83,6 +86,37 @@ TEST(AssetTable, DataThatDoesNotDecodeCountsAsAbsent) {
     EXPECT_FALSE(manifest::read_asset(edited.table, "/docs/big.txt").has_value()) << name;
     EXPECT_TRUE(manifest::read_asset(edited.table, "/index.html").has_value()) << name;
   }
+}
+
+// Reads reuse per-thread decoder memory: a failed decode, a small file and a
+// large one in turn, on several threads at once, must each still read back
+// exactly.
+TEST(AssetTable, InterleavedReadsOnSeveralThreadsStayExact) {
+  const auto paths = asset_test::table_paths_below(kFixture);
+  std::map<std::string, std::vector<uint8_t>> expected;
+  for (const std::string& path : paths)
+    expected[path] = bytes_of(asset_test::read_file(kFixture / path.substr(1)));
+  const manifest::AssetEntry* big = manifest::find_asset(fixture_asset_table(), "/docs/big.txt");
+  ASSERT_NE(big, nullptr);
+  asset_test::EditableTable broken(fixture_asset_table());
+  broken.replace_data("/docs/big.txt", std::vector<uint8_t>(big->data, big->data + big->size / 2));
+
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 10; ++round) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+          const std::string& path = paths[(i + t) % paths.size()];
+          if (manifest::read_asset(broken.table, "/docs/big.txt").has_value()) ++mismatches;
+          auto content = manifest::read_asset(fixture_asset_table(), path);
+          if (!content || *content != expected[path]) ++mismatches;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(AssetTable, GlobalDigestsAreTheScriptFilesSortedAsOpensslComputesThem) {

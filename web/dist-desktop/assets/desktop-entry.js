@@ -3,6 +3,8 @@
 function markReady() {
   document.documentElement.dataset.lorivexReady = "true";
   window.dispatchEvent(new CustomEvent("lorivex:ready"));
+  // Visible on stdout only when the host logs page messages (start-up figures).
+  console.log("lorivex: entry page ready");
 }
 
 if (document.readyState === "loading") {
