@@ -1,7 +1,9 @@
 #include "shell/builder.hpp"
 
 #include "platform/process.hpp"
+#include "shell/ipc_protocol.hpp"
 #include "shell/webview_setup.hpp"
+#include "shell/z85.hpp"
 
 namespace hostkit {
 namespace {
@@ -40,7 +42,7 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
 
 }  // namespace
 
-Builder::Builder() : invoke_key_(draw_invoke_key()) {}
+Builder::Builder() : invoke_key_(generate_invoke_key()) {}
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
@@ -100,7 +102,7 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
   }
 
   core->gui->register_scheme(kAssetScheme, make_asset_scheme_handler(core));
-  core->gui->register_scheme(kIpcScheme, make_command_scheme_handler(core, invoke_key_));
+  core->gui->register_scheme(ipc::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
 
   std::weak_ptr<AppCore> weak = core;
   platform::GuiEvents events;

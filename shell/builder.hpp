@@ -49,14 +49,12 @@ class Builder {
   // started again when a restart was asked for).
   util::Error run(manifest::AppManifest manifest);
 
-  // The per-process key of the page-command channel (20 Z85 characters).
-  const std::string& invoke_key() const { return invoke_key_; }
-
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_;
   PageLoadHandler page_load_handler_;
   SetupHandler setup_handler_;
+  // The per-process key of the page-command channel (20 Z85 characters).
   std::string invoke_key_;
 };
 

@@ -34,8 +34,6 @@ platform::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
 
 }  // namespace
 
-std::string draw_invoke_key() { return generate_invoke_key(); }
-
 std::string init_script_for(AppCore& core, const std::string& window_label,
                             const std::string& webview_label, const std::string& invoke_key) {
   std::vector<std::string> plugin_scripts;
@@ -53,7 +51,7 @@ std::string start_url_for(const manifest::WindowSettings& settings) {
   if (settings.url.kind == manifest::WindowUrl::Kind::External) return settings.url.value;
   std::string path = settings.url.value;
   if (path.empty() || path[0] != '/') path = "/" + path;
-  return std::string(kAssetOrigin) + path;
+  return std::string(ipc::kAssetOrigin) + path;
 }
 
 platform::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) {
@@ -97,7 +95,7 @@ platform::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> cor
       source.window_label = webview->window_label();
     source.webview_url = std::move(request.page_url);
 
-    auto outcome = ipc::parse_ipc_request(std::move(source), invoke_key, kAssetOrigin);
+    auto outcome = ipc::parse_ipc_request(std::move(source), invoke_key, ipc::kAssetOrigin);
     if (auto* immediate = std::get_if<ipc::SchemeResponse>(&outcome)) {
       respond(to_platform(std::move(*immediate)));
       return;

@@ -11,12 +11,9 @@ namespace hostkit {
 
 class AppCore;
 
+// The scheme of the asset origin (ipc::kAssetOrigin); page commands travel
+// over ipc::kIpcScheme.
 inline constexpr char kAssetScheme[] = "hostkit";
-inline constexpr char kAssetOrigin[] = "hostkit://localhost";
-inline constexpr char kIpcScheme[] = "ipc";
-
-// 16 random bytes from the system's random source, as 20 Z85 characters.
-std::string draw_invoke_key();
 
 std::string init_script_for(AppCore& core, const std::string& window_label,
                             const std::string& webview_label, const std::string& invoke_key);

@@ -115,13 +115,9 @@ class GtkGui final : public Gui {
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
-    manager_ = webkit_user_content_manager_new();
   }
 
-  ~GtkGui() override {
-    g_object_unref(manager_);
-    g_object_unref(context_);
-  }
+  ~GtkGui() override { g_object_unref(context_); }
 
   void set_events(GuiEvents events) override { events_ = std::move(events); }
 
@@ -193,7 +189,6 @@ class GtkGui final : public Gui {
 
  private:
   WebKitWebContext* context_ = nullptr;
-  WebKitUserContentManager* manager_ = nullptr;
   GuiEvents events_;
   std::vector<std::unique_ptr<SchemeEntry>> schemes_;
   int exit_code_ = 0;

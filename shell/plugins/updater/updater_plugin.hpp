@@ -5,9 +5,6 @@
 #include <memory>
 #include <string>
 
-// Before the shell headers, which use it without including it.
-#include "util/result.hpp"
-
 #include "shell/plugin.hpp"
 #include "shell/plugins/updater/update_handle.hpp"
 #include "shell/plugins/updater/updater_settings.hpp"

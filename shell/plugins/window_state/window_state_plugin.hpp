@@ -4,9 +4,6 @@
 
 #include <string>
 
-// shell/invoke.hpp uses util::Result without including it.
-#include "util/result.hpp"
-
 #include "shell/plugin.hpp"
 #include "shell/plugins/window_state/geometry_flags.hpp"
 #include "shell/plugins/window_state/window_state_store.hpp"
