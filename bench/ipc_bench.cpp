@@ -1,12 +1,17 @@
 // Page -> host -> page round trip of a small command and the move of a 50 MB
 // raw body into the host, through our command channel and, in the same run,
 // through the bare WebKitGTK reference (bare_webview). Prints both figures
-// and the ratios. Needs a display (run it with ipc_bench.sh).
+// and the ratios. Starts its own virtual displays (xvfb-run).
+//   ipc_bench [rounds]   alternate the two programs, medians of the rounds
+//   ipc_bench --ours     one measurement of ours, as a JSON line
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -66,11 +71,11 @@ nlohmann::json measure_ours() {
   return result;
 }
 
-nlohmann::json measure_bare() {
-  const std::string command =
-      std::string("'") + LORIVEX_BARE_WEBVIEW + "' '" + LORIVEX_BENCH_PAGE + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {{"error", "could not start the bare reference"}};
+// A program started now that prints its figures as the first line of its output.
+FILE* start(const std::string& command) { return ::popen(command.c_str(), "r"); }
+
+nlohmann::json read_figures(FILE* pipe, const std::string& name) {
+  if (!pipe) return {{"error", "could not start " + name}};
   std::string output;
   char buffer[4096];
   while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
@@ -80,21 +85,57 @@ nlohmann::json measure_bare() {
   return value.is_discarded() ? nlohmann::json{{"error", output}} : value;
 }
 
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
-int main() {
-  // Ours first (the GTK loop of this process), then the reference in its own process.
-  const auto ours = measure_ours();
-  const auto bare = measure_bare();
-  if (ours.contains("error") || bare.contains("error")) {
-    std::fprintf(stderr, "ours: %s\nbare: %s\n", ours.dump().c_str(), bare.dump().c_str());
-    return 1;
+int main(int argc, char** argv) {
+  // One measurement of ours in this process (the child of a round).
+  if (argc > 1 && std::string(argv[1]) == "--ours") {
+    std::printf("%s\n", measure_ours().dump().c_str());
+    return 0;
   }
-  const double ours_small = ours["small_us"], bare_small = bare["small_us"];
-  const double ours_raw = ours["raw_ms"], bare_raw = bare["raw_ms"];
-  std::printf("small command round trip (median): ours %.1f us, bare %.1f us, ratio %.2f\n",
-              ours_small, bare_small, ours_small / bare_small);
-  std::printf("50 MB raw body into the host (median): ours %.1f ms, bare %.1f ms, ratio %.2f\n",
-              ours_raw, bare_raw, ours_raw / bare_raw);
+  // Latency on a shared virtual machine drifts by 2x over seconds, so in
+  // each round the two programs run side by side, each in a fresh process
+  // with its own display, and meet the same machine state; the figures are
+  // the medians of the rounds and of the rounds' ratios.
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  // Each on a virtual display of its own (the searches start apart so the
+  // two never pick the same number).
+  const std::string display = "xvfb-run -a -s '-screen 0 1920x1080x24' -n ";
+  const std::string ours_command = display + "90 " + quoted(argv[0]) + " --ours 2>/dev/null";
+  const std::string bare_command = display + "110 " + quoted(LORIVEX_BARE_WEBVIEW) + " " +
+                                   quoted(LORIVEX_BENCH_PAGE) + " 2>/dev/null";
+  std::vector<double> ours_small, bare_small, ours_raw, bare_raw, small_ratio, raw_ratio;
+  for (int round = 0; round < rounds; ++round) {
+    FILE* ours_pipe = start(ours_command);
+    FILE* bare_pipe = start(bare_command);
+    const auto ours = read_figures(ours_pipe, "ours");
+    const auto bare = read_figures(bare_pipe, "the bare reference");
+    if (ours.contains("error") || bare.contains("error")) {
+      std::fprintf(stderr, "ours: %s\nbare: %s\n", ours.dump().c_str(), bare.dump().c_str());
+      return 1;
+    }
+    ours_small.push_back(ours["small_us"]);
+    bare_small.push_back(bare["small_us"]);
+    ours_raw.push_back(ours["raw_ms"]);
+    bare_raw.push_back(bare["raw_ms"]);
+    small_ratio.push_back(ours_small.back() / bare_small.back());
+    raw_ratio.push_back(ours_raw.back() / bare_raw.back());
+    std::printf("round %d: small ours %.0f us, bare %.0f us; 50 MB ours %.0f ms, bare %.0f ms\n",
+                round + 1, ours_small.back(), bare_small.back(), ours_raw.back(), bare_raw.back());
+    std::fflush(stdout);
+  }
+  const double os = median(ours_small), bs = median(bare_small);
+  const double orw = median(ours_raw), brw = median(bare_raw);
+  std::printf("small command round trip (median of %d rounds): ours %.1f us, bare %.1f us, ratio %.2f\n",
+              rounds, os, bs, median(small_ratio));
+  std::printf("50 MB raw body into the host (median of %d rounds): ours %.1f ms, bare %.1f ms, ratio %.2f\n",
+              rounds, orw, brw, median(raw_ratio));
   return 0;
 }

@@ -14,8 +14,10 @@ inline std::string measurement_script(const std::string& small_call, const std::
   return "const small = () => " + small_call + ";\n" + "const raw = (bytes) => " + raw_call +
          ";\n" + R"(
     const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
+    // The first seconds after a load are slower in both programs (the web
+    // process is still settling), so warm up by time, not by count.
+    for (const until = performance.now() + 3000; performance.now() < until;) await small();
     // The clock is coarse, so small calls are timed in batches.
-    for (let i = 0; i < 50; i++) await small();
     const batch = 100, perCall = [];
     for (let b = 0; b < 15; b++) {
       const start = performance.now();

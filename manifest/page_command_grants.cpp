@@ -11,11 +11,11 @@ constexpr std::string_view kPluginPrefix = "plugin:";
 // The only window the page runs in.
 constexpr const char* kMainWindowPattern = "main";
 
-std::string refusal_text(const std::string& command) {
-  return "Command " + command + " not allowed by ACL";
+std::string refusal_text(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
 }
 
-bool any_matches(const std::vector<WildcardPattern>& patterns, const std::string& label) {
+bool any_matches(const std::vector<WildcardPattern>& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const WildcardPattern& p) { return p.matches(label); });
 }
@@ -33,7 +33,7 @@ bool rule_matches(const GrantRule& rule, const CommandCheckInput& input) {
 }
 
 std::vector<GrantRule> matching_rules(
-    const std::map<std::string, std::vector<GrantRule>>& rules_by_command,
+    const std::map<std::string, std::vector<GrantRule>, std::less<>>& rules_by_command,
     const CommandCheckInput& input) {
   std::vector<GrantRule> matched;
   auto it = rules_by_command.find(input.command);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,8 +32,9 @@ struct GrantRule {
 };
 
 struct PageCommandGrants {
-  std::map<std::string, std::vector<GrantRule>> allowed_commands;
-  std::map<std::string, std::vector<GrantRule>> denied_commands;
+  // std::less<>: looked up by string_view, in ascending byte order.
+  std::map<std::string, std::vector<GrantRule>, std::less<>> allowed_commands;
+  std::map<std::string, std::vector<GrantRule>, std::less<>> denied_commands;
   std::map<uint64_t, Scope> command_scopes;
   std::map<std::string, Scope> plugin_scopes;
   bool app_commands_controlled = false;
@@ -56,12 +58,13 @@ struct PagePermissions {
 // never subject to the grants.
 inline constexpr const char* kChannelFetchCommand = "plugin:__HOSTKIT_CHANNEL__|fetch";
 
+// Views into the caller's request, which outlives the check.
 struct CommandCheckInput {
-  std::string command;  // full identifier, e.g. "plugin:window|minimize", or "lx_save_file"
+  std::string_view command;  // full identifier, e.g. "plugin:window|minimize", or "lx_save_file"
   CallerOrigin origin = CallerOrigin::Local;
-  std::string window_label;
-  std::string webview_label;
-  std::string page_url;  // only consulted by remote rules
+  std::string_view window_label;
+  std::string_view webview_label;
+  std::string_view page_url;  // only consulted by remote rules
 };
 
 // Allowed, or refused with the text the page receives.

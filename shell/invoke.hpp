@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,8 +24,11 @@ class Window;
 
 // Header names compare without regard to ASCII case.
 struct CaseInsensitiveLess {
-  bool operator()(const std::string& a, const std::string& b) const;
+  using is_transparent = void;  // header lookups by string_view, without a copy
+  bool operator()(std::string_view a, std::string_view b) const;
 };
+// ASCII case-insensitive equality (header names, schemes, hosts).
+bool equals_ignoring_case(std::string_view a, std::string_view b);
 using Headers = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 using Bytes = std::vector<uint8_t>;

@@ -9,27 +9,55 @@ namespace hostkit::ipc {
 
 namespace {
 
-std::string lower(std::string text) {
-  for (char& c : text)
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+  return out;
 }
 
-std::string header(const Headers& headers, const std::string& name) {
+// Every request passes through here, so lookups and comparisons work on
+// views and allocate nothing.
+const std::string& header(const Headers& headers, std::string_view name) {
+  static const std::string none;
   auto it = headers.find(name);
-  return it == headers.end() ? std::string() : it->second;
+  return it == headers.end() ? none : it->second;
 }
 
-// Media type without parameters, lower case: "application/json".
-std::string media_type(const std::string& content_type) {
-  std::string type = content_type.substr(0, content_type.find(';'));
-  type.erase(std::remove_if(type.begin(), type.end(), [](char c) { return c == ' ' || c == '\t'; }),
-             type.end());
+// "scheme://authority" of an absolute URL, as written; empty when it has none.
+std::string_view origin_part(std::string_view url) {
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
+  size_t host_end = url.find_first_of("/?#", scheme_end + 3);
+  if (host_end == std::string_view::npos) host_end = url.size();
+  if (host_end == scheme_end + 3) return {};
+  return url.substr(0, host_end);
+}
+
+bool has_origin(std::string_view url, std::string_view origin) {
+  const std::string_view part = origin_part(url);
+  return !part.empty() && equals_ignoring_case(part, origin);
+}
+
+// Media type without parameters or blanks: "application/json".
+std::string media_type(std::string_view content_type) {
+  std::string type;
+  for (char c : content_type.substr(0, content_type.find(';')))
+    if (c != ' ' && c != '\t') type += c;
   return lower(type);
 }
 
+// The same test without building the string.
+bool is_media_type(std::string_view content_type, std::string_view type) {
+  std::string_view bare = content_type.substr(0, content_type.find(';'));
+  while (!bare.empty() && (bare.front() == ' ' || bare.front() == '\t')) bare.remove_prefix(1);
+  while (!bare.empty() && (bare.back() == ' ' || bare.back() == '\t')) bare.remove_suffix(1);
+  if (bare.find_first_of(" \t") != std::string_view::npos) return media_type(bare) == type;
+  return equals_ignoring_case(bare, type);
+}
+
 // Compares without leaking where the first difference is.
-bool same_key(const std::string& given, const std::string& expected) {
+bool same_key(std::string_view given, std::string_view expected) {
   if (given.size() != expected.size() || expected.empty()) return false;
   unsigned char diff = 0;
   for (size_t i = 0; i < given.size(); ++i)
@@ -39,17 +67,23 @@ bool same_key(const std::string& given, const std::string& expected) {
 
 Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // The command name from "ipc://localhost/<encoded>".
-util::Result<std::string> command_from_url(const std::string& url) {
-  const std::string base = kIpcBase;
-  if (url.size() < base.size() || lower(url.substr(0, base.size())) != base)
-    return util::make_error("invalid command address: " + url);
-  std::string encoded = url.substr(base.size());
+util::Result<std::string> command_from_url(std::string_view url) {
+  const std::string_view base = kIpcBase;
+  if (url.size() < base.size() || !equals_ignoring_case(url.substr(0, base.size()), base))
+    return util::make_error("invalid command address: " + std::string(url));
+  std::string_view encoded = url.substr(base.size());
   encoded = encoded.substr(0, encoded.find_first_of("?#"));
   auto name = percent_decode(encoded);
   if (!name) return name;
   if (name->empty()) return util::make_error("missing command name");
-  if (util::utf8_repair(*name) != *name) return util::make_error("invalid command name");
+  if (!is_ascii(*name) && util::utf8_repair(*name) != *name)
+    return util::make_error("invalid command name");
   return name;
 }
 
@@ -75,16 +109,7 @@ util::Result<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
-std::string url_origin(const std::string& url) {
-  const size_t scheme_end = url.find("://");
-  if (scheme_end == std::string::npos || scheme_end == 0) return {};
-  const size_t host_end = url.find_first_of("/?#", scheme_end + 3);
-  std::string authority =
-      url.substr(scheme_end + 3,
-                 host_end == std::string::npos ? std::string::npos : host_end - scheme_end - 3);
-  if (authority.empty()) return {};
-  return lower(url.substr(0, scheme_end)) + "://" + lower(authority);
-}
+std::string url_origin(const std::string& url) { return lower(origin_part(url)); }
 
 SchemeResponse format_answer(bool ok, nlohmann::json value, const std::string& allow_origin) {
   SchemeResponse response;
@@ -111,12 +136,12 @@ SchemeResponse format_error(int status, const std::string& message,
 
 ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expected_key,
                                const std::string& asset_origin) {
-  const std::string origin_header = header(request.headers, "Origin");
-  const bool local = !origin_header.empty() && url_origin(origin_header) == lower(asset_origin) &&
-                     url_origin(request.webview_url) == lower(asset_origin);
+  const std::string& origin_header = header(request.headers, "Origin");
+  const bool local =
+      has_origin(origin_header, asset_origin) && has_origin(request.webview_url, asset_origin);
   const std::string allow_origin = local ? origin_header : std::string();
 
-  const std::string method = request.method;
+  const std::string& method = request.method;
   if (method == "OPTIONS") {
     SchemeResponse preflight;
     preflight.status = 204;
@@ -141,8 +166,8 @@ ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expec
   parsed.origin = local ? manifest::CallerOrigin::Local : manifest::CallerOrigin::Remote;
   parsed.caller_origin = allow_origin;
 
-  const std::string type = media_type(header(request.headers, "Content-Type"));
-  if (type == kJsonType) {
+  const std::string& content_type = header(request.headers, "Content-Type");
+  if (is_media_type(content_type, kJsonType)) {
     if (request.body.size() > kMaxJsonBody)
       return format_error(413, "command arguments are too large", allow_origin);
     auto json = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
@@ -151,16 +176,19 @@ ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expec
                           allow_origin);
     parsed.body.value = std::move(json);
     request.body.clear();
-  } else if (type == kBytesType) {
+  } else if (is_media_type(content_type, kBytesType)) {
     parsed.body.value = std::move(request.body);
   } else {
+    const std::string type = media_type(content_type);
     return format_error(400,
                         "unsupported content type for command arguments: " +
                             (type.empty() ? std::string("(none)") : type),
                         allow_origin);
   }
 
-  request.headers.erase(kKeyHeader);  // the key stays out of command handlers
+  // The key stays out of command handlers.
+  if (auto key = request.headers.find(std::string_view(kKeyHeader)); key != request.headers.end())
+    request.headers.erase(key);
   parsed.headers = std::move(request.headers);
   return parsed;
 }

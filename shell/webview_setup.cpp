@@ -24,9 +24,8 @@ platform::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
   out.status = response.status;
   out.content_type = response.content_type();
   for (auto& [name, value] : response.headers) {
-    if (!CaseInsensitiveLess{}(name, "Content-Type") && !CaseInsensitiveLess{}("Content-Type", name))
-      continue;
-    out.headers[name] = value;
+    if (equals_ignoring_case(name, "Content-Type")) continue;
+    out.headers.emplace(name, std::move(value));
   }
   out.body = std::move(response.body);
   return out;

@@ -49,16 +49,19 @@
   }
 
   async function invoke(cmd, args = {}, options) {
-    const headers = new Headers(options && options.headers ? options.headers : undefined);
-    let body;
-    if (isBytes(args)) {
-      headers.set("Content-Type", "application/octet-stream");
-      body = args;
+    const raw = isBytes(args);
+    const type = raw ? "application/octet-stream" : "application/json";
+    const body = raw ? args : JSON.stringify(args === undefined ? {} : args);
+    // A plain object is the cheap case; a Headers object only when the
+    // caller brings headers of its own (names without regard to case).
+    let headers;
+    if (options && options.headers) {
+      headers = new Headers(options.headers);
+      headers.set("Content-Type", type);
+      headers.set("Hostkit-Invoke-Key", config.key);
     } else {
-      headers.set("Content-Type", "application/json");
-      body = JSON.stringify(args === undefined ? {} : args);
+      headers = { "Content-Type": type, "Hostkit-Invoke-Key": config.key };
     }
-    headers.set("Hostkit-Invoke-Key", config.key);
     const response = await fetch(config.ipcBase + encodeURIComponent(cmd), {
       method: "POST",
       body: body,
