@@ -1,6 +1,6 @@
 // A 200 MB page download saved through lx_save_file, with the dialog answered
 // by a stand-in: how much memory the save takes on top of the page's body,
-// and how long it takes next to dd writing as much to the same disk.
+// and how long it takes next to dd writing the same bytes to the same disk.
 //
 //   save_file_bench [folder]   (default: the system's temporary folder)
 
@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMegabyte = size_t{1} << 20;
 constexpr size_t kBodySize = 200 * kMegabyte;
+constexpr uint8_t kBodyByte = 0x5A;
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long status_kb(const std::string& field) {
@@ -42,9 +43,21 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double time_dd(const fs::path& file) {
-  const std::string command =
-      "dd if=/dev/zero of='" + file.string() + "' bs=1M count=200 conv=fsync status=none";
+// The same bytes, kept where reading them costs next to nothing (memory-backed
+// /dev/shm when there is one), written by dd to the same folder and flushed.
+fs::path write_dd_source(const fs::path& folder, size_t size, uint8_t byte) {
+  const fs::path shm = "/dev/shm";
+  const fs::path source = (fs::is_directory(shm) ? shm : folder) / "lorivex-save-bench-src.bin";
+  std::ofstream out(source, std::ios::binary | std::ios::trunc);
+  const std::string block(kMegabyte, static_cast<char>(byte));
+  for (size_t written = 0; written < size; written += block.size())
+    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
+  return source;
+}
+
+double time_dd(const fs::path& source, const fs::path& file) {
+  const std::string command = "dd if='" + source.string() + "' of='" + file.string() +
+                              "' bs=1M conv=fsync status=none";
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double elapsed = seconds_since(start);
@@ -74,7 +87,7 @@ int main(int argc, char** argv) {
   // The page's body as the request carries it, every page touched.
   hostkit::InvokeRequest request;
   request.command = "lx_save_file";
-  request.body.value = hostkit::Bytes(kBodySize, 0x5A);
+  request.body.value = hostkit::Bytes(kBodySize, kBodyByte);
   request.headers["x-lx-filename"] = "long-image.png";
   std::promise<std::pair<bool, std::string>> answer;
   request.responder = hostkit::InvokeResponder([&](bool ok, nlohmann::json value) {
@@ -95,7 +108,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::remove(target);
-  const double dd_seconds = time_dd(dd_target);
+  const fs::path dd_source = write_dd_source(folder, kBodySize, kBodyByte);
+  const double dd_seconds = time_dd(dd_source, dd_target);
+  fs::remove(dd_source);
 
   const double body_mb = static_cast<double>(kBodySize) / kMegabyte;
   const double extra_mb = (peak_kb - rss_before_kb) / 1024.0;

@@ -30,9 +30,10 @@ void answer(const hostkit::InvokeResponder& responder, util::Result<util::Result
 void run_lx_save_file(const hostkit::AppHandle& app, hostkit::InvokeRequest& request) {
   if (!request.body.is_raw()) return request.responder.reject(std::string(kRawBodyRequiredText));
 
-  // The one copy of the body; the request's own bytes go at once so that a
-  // large download is held once while the dialog is open.
-  hostkit::Bytes buffer(request.body.raw());
+  // The channel already gave this request its own copy of the page's bytes:
+  // the task takes that copy over, so a large download is held once while
+  // the dialog is open and never copied again.
+  hostkit::Bytes buffer = std::move(request.body.raw());
   hostkit::Bytes().swap(request.body.raw());
   std::string name = suggested_file_name(request.headers);
 

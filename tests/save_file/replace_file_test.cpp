@@ -97,6 +97,29 @@ TEST(ReplaceFile, InterruptedAndShortWritesAreRetried) {
   EXPECT_EQ(calls, 10);
 }
 
+// Contents larger than the writer's staging buffer go out in pieces; every
+// byte must land in order, and a failure in a later piece still leaves the
+// old file alone.
+TEST(ReplaceFile, LargeContentLandsWholeOrNotAtAll) {
+  std::string content(1'300'007, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131) >> 3);
+  ScratchFolder folder;
+  const fs::path target = folder / "script.pdf";
+  write_file(target, "old script");
+
+  const WriteSyscall short_writes = [](int fd, const void* data, size_t size) -> ssize_t {
+    return ::write(fd, data, std::min<size_t>(size, 70'001));
+  };
+  ASSERT_TRUE(replace_file_contents(target, as_bytes(content), short_writes).ok());
+  EXPECT_EQ(read_file(target), content);
+
+  write_file(target, "old script");
+  const auto failed = replace_file_contents(target, as_bytes(content), failing_after(900'000, ENOSPC));
+  EXPECT_EQ(failed.error_message(), "No space left on device (os error 28)");
+  EXPECT_EQ(read_file(target), "old script");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"script.pdf"});
+}
+
 TEST(ReplaceFile, NewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
   ScratchFolder folder;
   const mode_t previous = ::umask(027);

@@ -75,7 +75,7 @@ test("invoke posts JSON with the key and resolves with the answer", async () => 
   assert.equal(sent[0].url, "ipc://localhost/plugin%3Awindow%7Cinner_size");
   assert.equal(sent[0].init.method, "POST");
   assert.equal(sent[0].init.body, '{"label":"main"}');
-  const headers = sent[0].init.headers;
+  const headers = new Headers(sent[0].init.headers);
   assert.equal(headers.get("content-type"), "application/json");
   assert.equal(headers.get("hostkit-invoke-key"), CONFIG.key);
   assert.equal(headers.get("x-extra"), "1");
@@ -91,7 +91,8 @@ test("invoke sends bytes raw and rejects with the error value", async () => {
   });
   const bytes = new Uint8Array([1, 2, 3]);
   await assert.rejects(window.__HOSTKIT_INTERNALS__.invoke("lx_save", bytes), (e) => e === "Command lx_save not found");
-  assert.equal(sent[0].headers.get("content-type"), "application/octet-stream");
+  assert.equal(new Headers(sent[0].headers).get("content-type"), "application/octet-stream");
+  assert.equal(new Headers(sent[0].headers).get("hostkit-invoke-key"), CONFIG.key);
   assert.equal(sent[0].body, bytes);
 });
 
