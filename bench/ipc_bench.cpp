@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/figure.hpp"
 #include "bench/ipc_bench_script.hpp"
 #include "manifest/app_manifest.hpp"
 #include "shell/builder.hpp"
@@ -137,5 +138,8 @@ int main(int argc, char** argv) {
               rounds, os, bs, median(small_ratio));
   std::printf("50 MB raw body into the host (median of %d rounds): ours %.1f ms, bare %.1f ms, ratio %.2f\n",
               rounds, orw, brw, median(raw_ratio));
+  const std::string bare = "bare WebKitGTK scheme handler";
+  bench::print_figure({"small command round trip", os, "us", bare, bs, median(small_ratio), 1.25});
+  bench::print_figure({"50 MB raw body into the host", orw, "ms", bare, brw, median(raw_ratio), 1.25});
   return 0;
 }

@@ -2,11 +2,12 @@
 // by a stand-in: how much memory the save takes on top of the page's body,
 // and how long it takes next to dd writing the same bytes to the same disk.
 //
-//   save_file_bench [folder]   (default: the system's temporary folder)
+//   save_file_bench [folder [runs]]   (default: the system's temporary folder, 5)
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,9 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 
+#include "bench/figure.hpp"
 #include "host/src/save_file.hpp"
 #include "platform/dialogs.hpp"
 #include "shell/app_core.hpp"
@@ -69,22 +72,19 @@ double time_dd(const fs::path& source, const fs::path& file) {
   return elapsed;
 }
 
-}  // namespace
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
-int main(int argc, char** argv) {
-  const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-  const fs::path target = folder / "lorivex-save-bench.png";
-  const fs::path dd_target = folder / "lorivex-save-bench-dd.bin";
+struct SaveRun {
+  double seconds = 0;
+  double extra_mb = -1;  // peak RSS above the start; negative when unknown
+};
 
-  hostkit::AppHandle app(std::make_shared<hostkit::AppCore>(
-      manifest::AppManifest{}, nullptr, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
-  app.runtime();  // started before measuring
-  platform::set_save_dialog_stand_in([&](const platform::SaveDialogRequest&) {
-    return std::optional<platform::DialogChoice>(
-        platform::DialogChoice{platform::DialogChoice::Kind::Path, target.string()});
-  });
-
-  // The page's body as the request carries it, every page touched.
+// One save of a fresh body through lx_save_file; the dialog stand-in names `target`.
+SaveRun save_once(hostkit::AppHandle& app, const fs::path& target) {
+  // The page's body as the channel hands it over, every page touched.
   hostkit::InvokeRequest request;
   request.command = "lx_save_file";
   request.body.value = hostkit::Bytes(kBodySize, kBodyByte);
@@ -99,30 +99,61 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   host::start_lx_save_file(app, std::move(request));
   const auto [ok, value] = answer.get_future().get();
-  const double save_seconds = seconds_since(start);
-  const long peak_kb = status_kb("VmHWM");
-  platform::set_save_dialog_stand_in({});
-
+  SaveRun run;
+  run.seconds = seconds_since(start);
+  if (peak_known) run.extra_mb = (status_kb("VmHWM") - rss_before_kb) / 1024.0;
   if (!ok || value != "true" || fs::file_size(target) != kBodySize) {
     std::fprintf(stderr, "save failed: %s\n", value.c_str());
-    return 1;
+    std::exit(1);
   }
   fs::remove(target);
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const fs::path target = folder / "lorivex-save-bench.png";
+  const fs::path dd_target = folder / "lorivex-save-bench-dd.bin";
+
+  hostkit::AppHandle app(std::make_shared<hostkit::AppCore>(
+      manifest::AppManifest{}, nullptr, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+  app.runtime();  // started before measuring
+  platform::set_save_dialog_stand_in([&](const platform::SaveDialogRequest&) {
+    return std::optional<platform::DialogChoice>(
+        platform::DialogChoice{platform::DialogChoice::Kind::Path, target.string()});
+  });
   const fs::path dd_source = write_dd_source(folder, kBodySize, kBodyByte);
-  const double dd_seconds = time_dd(dd_source, dd_target);
+
+  // Saves and dd take turns so that both meet the same state of the disk.
+  std::vector<double> save_seconds, dd_seconds;
+  double peak_extra_mb = -1;
+  for (int run = 0; run < runs; ++run) {
+    const SaveRun save = save_once(app, target);
+    save_seconds.push_back(save.seconds);
+    peak_extra_mb = std::max(peak_extra_mb, save.extra_mb);
+    dd_seconds.push_back(time_dd(dd_source, dd_target));
+  }
+  platform::set_save_dialog_stand_in({});
   fs::remove(dd_source);
 
   const double body_mb = static_cast<double>(kBodySize) / kMegabyte;
-  const double extra_mb = (peak_kb - rss_before_kb) / 1024.0;
-  std::printf("body                     %.0f MB\n", body_mb);
-  if (peak_known)
-    std::printf("peak extra RSS           %.1f MB (%.2fx the body)\n", extra_mb,
-                extra_mb / body_mb);
+  const double save_s = median(save_seconds), dd_s = median(dd_seconds);
+  std::printf("body                     %.0f MB, %d runs (medians)\n", body_mb, runs);
+  if (peak_extra_mb >= 0)
+    std::printf("peak extra RSS           %.1f MB (%.2fx the body)\n", peak_extra_mb,
+                peak_extra_mb / body_mb);
   else
     std::printf("peak extra RSS           unknown (/proc/self/clear_refs not writable)\n");
-  std::printf("lx_save_file             %.3f s (%.0f MB/s)\n", save_seconds,
-              body_mb / save_seconds);
-  std::printf("dd bs=1M conv=fsync      %.3f s (%.0f MB/s)\n", dd_seconds, body_mb / dd_seconds);
-  std::printf("ratio save / dd          %.2f\n", save_seconds / dd_seconds);
+  std::printf("lx_save_file             %.3f s (%.0f MB/s)\n", save_s, body_mb / save_s);
+  std::printf("dd bs=1M conv=fsync      %.3f s (%.0f MB/s)\n", dd_s, body_mb / dd_s);
+  std::printf("ratio save / dd          %.2f\n", save_s / dd_s);
+  bench::print_figure({"lx_save_file of 200 MB, stand-in dialog", save_s * 1000, "ms",
+                       "dd of the same bytes, conv=fsync", dd_s * 1000, save_s / dd_s, 1.5});
+  if (peak_extra_mb >= 0)
+    bench::print_figure({"peak extra memory of that save", peak_extra_mb, "MiB", "the body",
+                         body_mb, peak_extra_mb / body_mb, 1.2});
   return 0;
 }

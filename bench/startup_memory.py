@@ -156,10 +156,14 @@ def main():
             "MiB"), ("memory of the process tree (RSS)", "rss", "MiB"))
     print(f"{'figure (median of %d)' % args.runs:<36}{'host':>10}{'reference':>11}{'ratio':>7}"
           f"{'unsandboxed':>13}{'ratio':>7}")
+    summary = []  # lines for bench/run's closing table
     for label, key, unit in rows:
         host, ref, bare = (statistics.median(figures[name][key]) for name in programs)
         print(f"{label + ' ' + unit:<36}{host:>10.1f}{ref:>11.1f}{host / ref:>7.2f}"
               f"{bare:>13.1f}{host / bare:>7.2f}")
+        summary.append(f"@figure|{label}|{host:.4g}|{unit}|bare reference|{ref:.4g}|"
+                       f"{host / ref:.4g}|1.1")
+    print("\n".join(summary))
     return 0
 
 

@@ -1,6 +1,6 @@
 // Verifying an "ED" minisign signature over 100 MB against hashing the same
 // bytes with BLAKE2b-512 alone: the check should cost little beyond the hash.
-// Prints both times (best of several runs) and their ratio.
+// Prints both times (medians of several runs) and their ratio.
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/figure.hpp"
 #include "shell/plugins/updater/crypto_primitives.hpp"
 #include "shell/plugins/updater/minisign.hpp"
 
@@ -28,14 +29,15 @@ std::vector<uint8_t> ed25519_sign(EVP_PKEY* key, const std::vector<uint8_t>& mes
 }
 
 template <class F>
-double best_ms(int runs, F&& f) {
-  double best = 1e300;
+double median_ms(int runs, F&& f) {
+  std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     auto start = Clock::now();
     f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  return best;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 }  // namespace
@@ -69,13 +71,15 @@ int main() {
   }
   constexpr int kRuns = 5;
   volatile uint8_t sink = 0;
-  double hash_ms = best_ms(kRuns, [&] { sink = sink ^ updater::blake2b_512(data)[0]; });
-  double verify_ms = best_ms(
+  double hash_ms = median_ms(kRuns, [&] { sink = sink ^ updater::blake2b_512(data)[0]; });
+  double verify_ms = median_ms(
       kRuns, [&] { sink = sink ^ updater::verify_minisign(public_key, signature, data).ok(); });
   std::printf("payload: %zu MiB\n", kSize >> 20);
   std::printf("blake2b-512 hash:      %8.1f ms (%.0f MiB/s)\n", hash_ms,
               (kSize >> 20) / (hash_ms / 1000));
   std::printf("ED signature verify:   %8.1f ms\n", verify_ms);
   std::printf("ratio verify / hash:   %8.3f\n", verify_ms / hash_ms);
+  bench::print_figure({"minisign check of 100 MiB", verify_ms, "ms", "BLAKE2b-512 hash alone",
+                       hash_ms, verify_ms / hash_ms, 1.2});
   return 0;
 }
