@@ -1,9 +1,12 @@
 // The reference: a bare WebKitGTK window with one custom scheme that serves
-// the benchmark page and answers the page's fetch POSTs with a fixed JSON
-// (or the size of a raw body). It runs the same measurement as our channel
-// and prints the result as one JSON line.
+// the benchmark page and a second one that answers the page's fetch POSTs
+// with a fixed JSON (or the size of a raw body). The page sends the same
+// fetch as our channel (another scheme than the page's, the same method,
+// body and headers) and runs the same measurement; the result is printed as
+// one JSON line.
 
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -18,7 +21,10 @@ namespace {
 
 std::string g_page;
 
-void answer(WebKitURISchemeRequest* request, const std::string& type, std::string body) {
+constexpr char kPageOrigin[] = "bare://localhost";
+
+void answer(WebKitURISchemeRequest* request, const std::string& type, std::string body,
+            bool cross_origin = false) {
   auto* text = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
       text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
@@ -27,6 +33,11 @@ void answer(WebKitURISchemeRequest* request, const std::string& type, std::strin
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  if (cross_origin) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
@@ -44,19 +55,19 @@ size_t body_size(WebKitURISchemeRequest* request) {
   return body.size();
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string path = webkit_uri_scheme_request_get_path(request);
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (method && std::string(method) == "POST") {
-    if (path == "/sink") {
-      answer(request, "application/json", "{\"size\":" + std::to_string(body_size(request)) + "}");
-    } else {
-      (void)body_size(request);
-      answer(request, "application/json", "\"0.3.1-beta\"");
-    }
-    return;
-  }
+void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   answer(request, "text/html", g_page);
+}
+
+void on_command_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path == "/bench_sink") {
+    answer(request, "application/json", "{\"size\":" + std::to_string(body_size(request)) + "}",
+           true);
+  } else {
+    (void)body_size(request);
+    answer(request, "application/json", "\"0.3.1-beta\"", true);
+  }
 }
 
 void on_measured(GObject* source, GAsyncResult* result, gpointer) {
@@ -78,11 +89,14 @@ void on_measured(GObject* source, GAsyncResult* result, gpointer) {
 
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
+  const std::string key = "'Hostkit-Invoke-Key': '0123456789abcdefghij'";
   const std::string script = ipc_bench::measurement_script(
-      "fetch('bare://localhost/cmd', {method: 'POST', body: '{}', headers: {'Content-Type': "
-      "'application/json'}}).then(r => r.json())",
-      "fetch('bare://localhost/sink', {method: 'POST', body: bytes, headers: {'Content-Type': "
-      "'application/octet-stream'}}).then(r => r.json())");
+      "fetch('bareipc://localhost/plugin%3Aapp%7Cversion', {method: 'POST', body: "
+      "JSON.stringify({}), headers: {'Content-Type': 'application/json', " +
+          key + "}}).then(r => r.json())",
+      "fetch('bareipc://localhost/bench_sink', {method: 'POST', body: bytes, headers: "
+      "{'Content-Type': 'application/octet-stream', " +
+          key + "}}).then(r => r.json())");
   webkit_web_view_call_async_javascript_function(view, script.c_str(), -1, nullptr, nullptr,
                                                  nullptr, nullptr, on_measured, nullptr);
 }
@@ -101,10 +115,13 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
   WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, "bare", on_page_request, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, "bareipc", on_command_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
+  for (const char* scheme : {"bare", "bareipc"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1360, 860);
