@@ -109,8 +109,6 @@ util::Result<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
-std::string url_origin(const std::string& url) { return lower(origin_part(url)); }
-
 SchemeResponse format_answer(bool ok, nlohmann::json value, const std::string& allow_origin) {
   SchemeResponse response;
   response.status = ok ? 200 : 400;

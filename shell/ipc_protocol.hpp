@@ -92,10 +92,6 @@ using ParseOutcome = std::variant<ParsedCommand, SchemeResponse>;
 ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expected_key,
                                const std::string& asset_origin = kAssetOrigin);
 
-// The origin ("scheme://host[:port]") of an absolute URL, lower-cased scheme
-// and host; empty when it has none.
-std::string url_origin(const std::string& url);
-
 // Percent-decoding of a URL path segment; error on a broken escape.
 util::Result<std::string> percent_decode(std::string_view text);
 
