@@ -2,29 +2,23 @@
 
 #include <mutex>
 
+#include "util/ascii.hpp"
+
 namespace hostkit {
 
 namespace {
 constexpr char kDroppedText[] = "the command was dropped without an answer";
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    const char x = ascii_lower(a[i]);
-    const char y = ascii_lower(b[i]);
+    const char x = util::ascii_lower(a[i]);
+    const char y = util::ascii_lower(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   return a.size() < b.size();
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 // Shared by every copy of a responder. The last copy to go away answers for

@@ -27,8 +27,7 @@ struct CaseInsensitiveLess {
   using is_transparent = void;  // header lookups by string_view, without a copy
   bool operator()(std::string_view a, std::string_view b) const;
 };
-// ASCII case-insensitive equality (header names, schemes, hosts).
-bool equals_ignoring_case(std::string_view a, std::string_view b);
+
 using Headers = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 using Bytes = std::vector<uint8_t>;

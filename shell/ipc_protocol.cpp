@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "util/ascii.hpp"
 #include "util/percent_encoding.hpp"
 #include "util/utf8.hpp"
 
 namespace hostkit::ipc {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Every request passes through here, so lookups and comparisons work on
 // views and allocate nothing.
@@ -36,24 +30,28 @@ std::string_view origin_part(std::string_view url) {
 
 bool has_origin(std::string_view url, std::string_view origin) {
   const std::string_view part = origin_part(url);
-  return !part.empty() && equals_ignoring_case(part, origin);
+  return !part.empty() && util::equals_ignoring_ascii_case(part, origin);
 }
 
-// Media type without parameters or blanks: "application/json".
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Media type without parameters or blanks, lower case: "application/json".
 std::string media_type(std::string_view content_type) {
   std::string type;
   for (char c : content_type.substr(0, content_type.find(';')))
-    if (c != ' ' && c != '\t') type += c;
-  return lower(type);
+    if (!is_blank(c)) type += util::ascii_lower(c);
+  return type;
 }
 
-// The same test without building the string.
+// Whether media_type(content_type) == type (lower case), without building it.
 bool is_media_type(std::string_view content_type, std::string_view type) {
-  std::string_view bare = content_type.substr(0, content_type.find(';'));
-  while (!bare.empty() && (bare.front() == ' ' || bare.front() == '\t')) bare.remove_prefix(1);
-  while (!bare.empty() && (bare.back() == ' ' || bare.back() == '\t')) bare.remove_suffix(1);
-  if (bare.find_first_of(" \t") != std::string_view::npos) return media_type(bare) == type;
-  return equals_ignoring_case(bare, type);
+  size_t matched = 0;
+  for (char c : content_type.substr(0, content_type.find(';'))) {
+    if (is_blank(c)) continue;
+    if (matched == type.size() || util::ascii_lower(c) != type[matched]) return false;
+    ++matched;
+  }
+  return matched == type.size();
 }
 
 // Compares without leaking where the first difference is.
@@ -67,22 +65,18 @@ bool same_key(std::string_view given, std::string_view expected) {
 
 Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The command name from "ipc://localhost/<encoded>".
 util::Result<std::string> command_from_url(std::string_view url) {
   const std::string_view base = kIpcBase;
-  if (url.size() < base.size() || !equals_ignoring_case(url.substr(0, base.size()), base))
+  if (url.size() < base.size() ||
+      !util::equals_ignoring_ascii_case(url.substr(0, base.size()), base))
     return util::make_error("invalid command address: " + std::string(url));
   std::string_view encoded = url.substr(base.size());
   encoded = encoded.substr(0, encoded.find_first_of("?#"));
   auto name = percent_decode(encoded);
   if (!name) return name;
   if (name->empty()) return util::make_error("missing command name");
-  if (!is_ascii(*name) && util::utf8_repair(*name) != *name)
+  if (!util::is_ascii(*name) && util::utf8_repair(*name) != *name)
     return util::make_error("invalid command name");
   return name;
 }

@@ -6,6 +6,7 @@
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/z85.hpp"
+#include "util/ascii.hpp"
 
 namespace hostkit {
 namespace {
@@ -24,7 +25,7 @@ platform::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
   out.status = response.status;
   out.content_type = response.content_type();
   for (auto& [name, value] : response.headers) {
-    if (equals_ignoring_case(name, "Content-Type")) continue;
+    if (util::equals_ignoring_ascii_case(name, "Content-Type")) continue;
     out.headers.emplace(name, std::move(value));
   }
   out.body = std::move(response.body);
@@ -60,7 +61,8 @@ platform::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core)
     if (!core) return;
     // Decoding can take a while for the large bundles: off the main thread.
     core->runtime().spawn([core, path = url_path(request.url), respond] {
-      auto served = shell::serve_embedded_asset(*core->manifest.assets, core->manifest.config, path);
+      auto served =
+          shell::serve_embedded_asset(*core->manifest.assets, core->manifest.config, path);
       platform::SchemeResponse response;
       if (!served) {
         response.status = 404;

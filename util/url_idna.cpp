@@ -8,18 +8,11 @@
 
 #include <memory>
 
+#include "util/ascii.hpp"
 #include "util/url_host.hpp"
 
 namespace util {
 namespace {
-
-bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool has_ace_label(std::string_view domain) {
   size_t start = 0;
@@ -62,11 +55,7 @@ constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_
 }  // namespace
 
 Result<std::string> domain_to_ascii(std::string_view domain) {
-  if (is_ascii(domain) && !has_ace_label(domain)) {
-    std::string lowered(domain);
-    for (char& c : lowered) c = ascii_lower(c);
-    return lowered;
-  }
+  if (is_ascii(domain) && !has_ace_label(domain)) return ascii_lower(domain);
 #ifdef LORIVEX_NO_ICU
   return make_error("non-ASCII domains need ICU");
 #else

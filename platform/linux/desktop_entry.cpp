@@ -2,18 +2,13 @@
 
 #include <vector>
 
+#include "util/ascii.hpp"
+
 namespace platform::linux_impl {
 namespace {
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -68,7 +63,7 @@ bool is_valid_desktop_id_part(std::string_view text) {
 std::string scheme_handler_file_name(std::string_view identifier, std::string_view scheme) {
   std::string name(identifier);
   name += '-';
-  for (char c : lower(scheme)) name += (c == '+') ? '_' : c;
+  for (char c : util::ascii_lower(scheme)) name += (c == '+') ? '_' : c;
   return name + ".desktop";
 }
 
@@ -113,13 +108,13 @@ std::string scheme_handler_desktop_entry(std::string_view identifier, std::strin
   entry += "Exec=" + quote_exec_argument(exe) + " %u\n";
   entry += "NoDisplay=true\n";
   entry += "Terminal=false\n";
-  entry += "MimeType=x-scheme-handler/" + lower(scheme) + ";\n";
+  entry += "MimeType=x-scheme-handler/" + util::ascii_lower(scheme) + ";\n";
   return entry;
 }
 
 std::string with_default_scheme_handler(std::string_view mimeapps, std::string_view scheme,
                                         std::string_view desktop_id) {
-  const std::string key = "x-scheme-handler/" + lower(scheme);
+  const std::string key = "x-scheme-handler/" + util::ascii_lower(scheme);
   const std::string entry = key + "=" + std::string(desktop_id) + ";";
   const auto lines = split_lines(mimeapps);
 

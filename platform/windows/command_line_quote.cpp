@@ -1,6 +1,19 @@
 #include "platform/windows/command_line_quote.hpp"
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 namespace platform::win {
+
+std::vector<std::wstring> split_command_line(const std::wstring& line) {
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+  if (argv == nullptr) return {};
+  std::vector<std::wstring> arguments(argv, argv + count);
+  LocalFree(argv);
+  return arguments;
+}
 
 std::wstring quote_argument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {

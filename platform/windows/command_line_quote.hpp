@@ -13,4 +13,8 @@ std::wstring quote_argument(const std::wstring& argument);
 
 std::wstring join_command_line(const std::vector<std::wstring>& arguments);
 
+// The standard splitting of a whole command line (program first), as
+// CommandLineToArgvW does it; empty when the system refuses the text.
+std::vector<std::wstring> split_command_line(const std::wstring& line);
+
 }  // namespace platform::win

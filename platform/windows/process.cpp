@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include "platform/windows/command_line_quote.hpp"
 #include "platform/windows/executable_path.hpp"
 #include "platform/windows/system_message.hpp"
@@ -15,11 +13,8 @@ namespace platform {
 
 std::vector<std::string> command_line_args() {
   std::vector<std::string> args;
-  int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (argv == nullptr) return args;
-  for (int i = 0; i < count; ++i) args.push_back(win::from_wide(argv[i]));
-  LocalFree(argv);
+  for (const auto& argument : win::split_command_line(GetCommandLineW()))
+    args.push_back(win::from_wide(argument));
   return args;
 }
 

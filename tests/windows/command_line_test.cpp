@@ -2,8 +2,6 @@
 // line, and a detached start of a real program.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/process.hpp"
@@ -13,14 +11,6 @@
 #include "tests/windows/record_file.hpp"
 
 namespace {
-
-std::vector<std::wstring> split(const std::wstring& line) {
-  int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
-  std::vector<std::wstring> out(argv, argv + count);
-  LocalFree(argv);
-  return out;
-}
 
 const std::vector<std::wstring> kAwkwardArguments = {
     L"plain",
@@ -41,9 +31,9 @@ const std::vector<std::wstring> kAwkwardArguments = {
 TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
   std::vector<std::wstring> all{L"C:\\Program Files\\Lorivex\\lorivex.exe"};
   all.insert(all.end(), kAwkwardArguments.begin(), kAwkwardArguments.end());
-  EXPECT_EQ(split(platform::win::join_command_line(all)), all);
+  EXPECT_EQ(platform::win::split_command_line(platform::win::join_command_line(all)), all);
   for (const auto& arg : kAwkwardArguments) {
-    EXPECT_EQ(split(L"x.exe " + platform::win::quote_argument(arg)),
+    EXPECT_EQ(platform::win::split_command_line(L"x.exe " + platform::win::quote_argument(arg)),
               (std::vector<std::wstring>{L"x.exe", arg}))
         << tests::narrow(arg);
   }
@@ -82,7 +72,7 @@ TEST(CommandLine, SpawnDetachedStartsTheProgramWithQuotedArguments) {
   auto line = platform::win::to_wide(tests::read_file(record));
   std::vector<std::wstring> expected{recorder};
   expected.insert(expected.end(), kAwkwardArguments.begin(), kAwkwardArguments.end());
-  EXPECT_EQ(split(line), expected);
+  EXPECT_EQ(platform::win::split_command_line(line), expected);
 }
 
 TEST(CommandLine, SpawnOfAMissingProgramReportsTheSystemError) {

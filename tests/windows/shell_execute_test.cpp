@@ -1,26 +1,17 @@
 // Starting the update installer through ShellExecuteW, and its error texts.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/opener.hpp"
 #include "platform/process.hpp"
+#include "platform/windows/command_line_quote.hpp"
 #include "platform/windows/shell_execute.hpp"
 #include "platform/windows/system_message.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "tests/windows/child_process.hpp"
 
 namespace {
-
-std::vector<std::wstring> split(const std::wstring& line) {
-  int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
-  std::vector<std::wstring> out(argv, argv + count);
-  LocalFree(argv);
-  return out;
-}
 
 TEST(InstallerLaunch, StartsTheFileWithTheParameterText) {
   const std::wstring dir = tests::make_temp_dir(L"lorivex-installer");
@@ -34,7 +25,7 @@ TEST(InstallerLaunch, StartsTheFileWithTheParameterText) {
   ASSERT_TRUE(tests::wait_for_file(record, 20000));
 
   std::wstring line = platform::win::to_wide(tests::read_file(record));
-  auto args = split(line);
+  auto args = platform::win::split_command_line(line);
   ASSERT_EQ(args.size(), 6u) << tests::narrow(line);
   EXPECT_EQ(args[1], L"/P");
   EXPECT_EQ(args[2], L"/UPDATE");
