@@ -1,13 +1,21 @@
 #pragma once
-// One line per figure for bench/run's closing table, beside each program's
-// own readable output:
+// What the benchmark programs share: the median of repeated runs, and one
+// line per figure for bench/run's closing table, beside each program's own
+// readable output:
 //   @figure|<what>|<ours>|<unit>|<reference>|<reference value>|<ratio>|<target>
 // Fields without a value are "-".
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace bench {
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 struct Figure {
   std::string what;
@@ -15,8 +23,8 @@ struct Figure {
   std::string unit;
   std::string reference;  // empty when the figure has none
   double reference_value = 0;
-  double ratio = 0;       // ours against the reference (or the target's base)
-  double target = 0;      // the largest ratio allowed; 0 when none is set
+  double ratio = 0;   // ours against the reference (or the target's base)
+  double target = 0;  // the largest ratio allowed; 0 when none is set
 };
 
 inline void print_figure(const Figure& f) {

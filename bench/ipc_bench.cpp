@@ -2,7 +2,7 @@
 // raw body into the host, through our command channel and, in the same run,
 // through the bare WebKitGTK reference (bare_webview). Prints both figures
 // and the ratios. Starts its own virtual displays (xvfb-run).
-//   ipc_bench [rounds]   alternate the two programs, medians of the rounds
+//   ipc_bench [rounds]   both programs side by side each round, medians of the rounds
 //   ipc_bench --ours     one measurement of ours, as a JSON line
 
 #include <algorithm>
@@ -88,11 +88,6 @@ nlohmann::json read_figures(FILE* pipe, const std::string& name) {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,14 +127,19 @@ int main(int argc, char** argv) {
                 round + 1, ours_small.back(), bare_small.back(), ours_raw.back(), bare_raw.back());
     std::fflush(stdout);
   }
-  const double os = median(ours_small), bs = median(bare_small);
-  const double orw = median(ours_raw), brw = median(bare_raw);
-  std::printf("small command round trip (median of %d rounds): ours %.1f us, bare %.1f us, ratio %.2f\n",
-              rounds, os, bs, median(small_ratio));
-  std::printf("50 MB raw body into the host (median of %d rounds): ours %.1f ms, bare %.1f ms, ratio %.2f\n",
-              rounds, orw, brw, median(raw_ratio));
+  const double os = bench::median(ours_small), bs = bench::median(bare_small);
+  const double orw = bench::median(ours_raw), brw = bench::median(bare_raw);
+  std::printf(
+      "small command round trip (median of %d rounds): ours %.1f us, bare %.1f us, ratio %.2f\n",
+      rounds, os, bs, bench::median(small_ratio));
+  std::printf(
+      "50 MB raw body into the host (median of %d rounds): ours %.1f ms, bare %.1f ms, ratio "
+      "%.2f\n",
+      rounds, orw, brw, bench::median(raw_ratio));
   const std::string bare = "bare WebKitGTK scheme handler";
-  bench::print_figure({"small command round trip", os, "us", bare, bs, median(small_ratio), 1.25});
-  bench::print_figure({"50 MB raw body into the host", orw, "ms", bare, brw, median(raw_ratio), 1.25});
+  bench::print_figure(
+      {"small command round trip", os, "us", bare, bs, bench::median(small_ratio), 1.25});
+  bench::print_figure(
+      {"50 MB raw body into the host", orw, "ms", bare, brw, bench::median(raw_ratio), 1.25});
   return 0;
 }

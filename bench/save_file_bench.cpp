@@ -59,8 +59,8 @@ fs::path write_dd_source(const fs::path& folder, size_t size, uint8_t byte) {
 }
 
 double time_dd(const fs::path& source, const fs::path& file) {
-  const std::string command = "dd if='" + source.string() + "' of='" + file.string() +
-                              "' bs=1M conv=fsync status=none";
+  const std::string command =
+      "dd if='" + source.string() + "' of='" + file.string() + "' bs=1M conv=fsync status=none";
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double elapsed = seconds_since(start);
@@ -70,11 +70,6 @@ double time_dd(const fs::path& source, const fs::path& file) {
     std::exit(1);
   }
   return elapsed;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 struct SaveRun {
@@ -140,7 +135,7 @@ int main(int argc, char** argv) {
   fs::remove(dd_source);
 
   const double body_mb = static_cast<double>(kBodySize) / kMegabyte;
-  const double save_s = median(save_seconds), dd_s = median(dd_seconds);
+  const double save_s = bench::median(save_seconds), dd_s = bench::median(dd_seconds);
   std::printf("body                     %.0f MB, %d runs (medians)\n", body_mb, runs);
   if (peak_extra_mb >= 0)
     std::printf("peak extra RSS           %.1f MB (%.2fx the body)\n", peak_extra_mb,

@@ -36,8 +36,7 @@ double median_ms(int runs, F&& f) {
     f();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return bench::median(std::move(times));
 }
 
 }  // namespace

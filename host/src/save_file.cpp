@@ -34,7 +34,6 @@ void run_lx_save_file(const hostkit::AppHandle& app, hostkit::InvokeRequest& req
   // the task takes that copy over, so a large download is held once while
   // the dialog is open and never copied again.
   hostkit::Bytes buffer = std::move(request.body.raw());
-  hostkit::Bytes().swap(request.body.raw());
   std::string name = suggested_file_name(request.headers);
 
   app.runtime().spawn_blocking<util::Result<bool>>(
