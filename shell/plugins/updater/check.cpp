@@ -154,19 +154,15 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
     if (response->status < 200 || response->status > 299) continue;
     if (response->status == 204) return std::optional<UpdateHandle>{};
 
-    json value;
-    try {
-      value = json::parse(body);
-    } catch (const json::parse_error& e) {
-      return util::make_error(std::string("error decoding response body: ") + e.what());
-    }
-    auto read = read_update_manifest(value);
+    auto parsed = parse_bounded_json(body, kMaxManifestDepth);
+    if (!parsed) return util::make_error("error decoding response body: " + parsed.error_message());
+    auto read = read_update_manifest(*parsed);
     if (!read) {
       last_error = std::move(read).error();
       continue;
     }
     manifest = std::move(*read);
-    raw_json = std::move(value);
+    raw_json = std::move(parsed->value);
     break;
   }
   if (!manifest) {
