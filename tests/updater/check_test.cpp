@@ -297,6 +297,51 @@ TEST_F(CheckTest, RefusesManifestsNestedTooDeep) {
   EXPECT_EQ((*next)->raw_json, manifest("0.4.0"));
 }
 
+TEST_F(CheckTest, DownloadAddressesMustBeHttps) {
+  const std::string secure_only =
+      "The update's download URL must use a secure protocol like `https`, not `";
+  const std::string http_allowed = "The update's download URL must use `https` or `http`, not `";
+  struct Case {
+    const char* url;
+    bool insecure_allowed;
+    std::string error;  // "" when offered
+  };
+  const Case cases[] = {
+      {"https://d.example.test/x.exe", false, ""},
+      {"HTTPS://d.example.test/x.exe", false, ""},
+      {"http://d.example.test/x.exe", false, secure_only + "http`."},
+      {"http://d.example.test/x.exe", true, ""},
+      {"ftp://d.example.test/x.exe", false, secure_only + "ftp`."},
+      {"ftp://d.example.test/x.exe", true, http_allowed + "ftp`."},
+      {"file:///etc/passwd", false, secure_only + "file`."},
+      {"file:///etc/passwd", true, http_allowed + "file`."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    for (bool flat : {false, true}) {
+      json body = manifest("0.4.0");
+      if (flat) {
+        body.erase("platforms");
+        body["url"] = c.url;
+        body["signature"] = "c2ln";
+      } else {
+        body["platforms"]["windows-x86_64"]["url"] = c.url;
+      }
+      auto settings = settings_for({server_->url("/latest.json")});
+      settings.dangerous_insecure_transport_protocol = c.insecure_allowed;
+      server_->set_routes({{"/latest.json", route(body)}});
+      auto result = check_for_update(settings, env_, {});
+      if (c.error.empty()) {
+        ASSERT_TRUE(result && *result) << result.error_message();
+        EXPECT_EQ((*result)->download_url, c.url);
+      } else {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error_message(), c.error);
+      }
+    }
+  }
+}
+
 TEST_F(CheckTest, FollowsRedirectsUpToTen) {
   json routes = {{"/latest.json", route(manifest("0.4.0"))}};
   // /r0 -> /r1 -> ... -> /r10 -> /latest.json: eleven redirects in all.

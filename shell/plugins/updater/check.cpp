@@ -197,6 +197,10 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
                             "` were found in the response `platforms` object");
   }
 
+  if (auto status = check_download_url(entry->url, settings.dangerous_insecure_transport_protocol);
+      !status)
+    return std::move(status).error();
+
   UpdateHandle handle;
   handle.current_version = env.current_version;
   handle.version = manifest->version.to_string();

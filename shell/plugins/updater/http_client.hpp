@@ -24,7 +24,7 @@ struct HttpClientOptions {
   std::optional<std::string> proxy;
   bool accept_invalid_certs = false;
   bool accept_invalid_hostnames = false;
-  // Redirects may lead to http:// only when plain transport is allowed.
+  // http:// (asked or redirected to) only when plain transport is allowed.
   bool allow_insecure_transport = false;
   std::string test_only_extra_ca_file;  // see UpdaterSettings
 };
