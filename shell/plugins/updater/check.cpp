@@ -146,7 +146,10 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
     auto response = http_get(
         url->text, headers, options,
         [](const HttpResponseHead& head) { return head.status >= 200 && head.status <= 299; },
-        [&](std::span<const uint8_t> chunk) { body.append(chunk.begin(), chunk.end()); });
+        [&](std::span<const uint8_t> chunk) {
+          body.append(chunk.begin(), chunk.end());
+          return true;
+        });
     if (!response) {
       last_error = std::move(response).error();
       continue;
