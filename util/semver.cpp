@@ -34,7 +34,8 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view s, bool pre)
   size_t start = 0;
   while (true) {
     const size_t dot = s.find('.', start);
-    const std::string_view id = s.substr(start, dot == std::string_view::npos ? s.npos : dot - start);
+    const std::string_view id =
+        s.substr(start, dot == std::string_view::npos ? s.npos : dot - start);
     if (id.empty()) return make_error(std::string("empty identifier segment in ") + what);
     if (!std::all_of(id.begin(), id.end(), is_identifier_char))
       return make_error(std::string("unexpected character in ") + what + " identifier");
@@ -47,15 +48,24 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view s, bool pre)
   return ids;
 }
 
+// Numeric identifiers by value, of any length. Build metadata may carry
+// leading zeros ("009" is 9, below "10"); equal values with different zeros
+// order the shorter text first, so only identical identifiers are equal.
+std::strong_ordering compare_numeric(std::string_view a, std::string_view b) {
+  const std::string_view a_value = a.substr(std::min(a.find_first_not_of('0'), a.size()));
+  const std::string_view b_value = b.substr(std::min(b.find_first_not_of('0'), b.size()));
+  if (a_value.size() != b_value.size()) return a_value.size() <=> b_value.size();
+  if (auto c = a_value.compare(b_value); c != 0) return c <=> 0;
+  return a.size() <=> b.size();
+}
+
 std::strong_ordering compare_identifiers(const std::vector<std::string>& a,
                                          const std::vector<std::string>& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const bool an = is_digits(a[i]), bn = is_digits(b[i]);
     if (an && bn) {
-      // Numeric identifiers compare by value: longer (no leading zeros) is larger.
-      if (a[i].size() != b[i].size()) return a[i].size() <=> b[i].size();
-      if (auto c = a[i].compare(b[i]); c != 0) return c <=> 0;
+      if (auto c = compare_numeric(a[i], b[i]); c != 0) return c;
     } else if (an != bn) {
       return an ? std::strong_ordering::less : std::strong_ordering::greater;
     } else if (auto c = a[i].compare(b[i]); c != 0) {
@@ -84,9 +94,11 @@ Result<Semver> Semver::parse(std::string_view text) {
   if (text.empty()) return make_error("empty string, expected a semver version");
   Semver v;
   const size_t d1 = core.find('.');
-  if (d1 == core.npos) return make_error("unexpected end of input while parsing minor version number");
+  if (d1 == core.npos)
+    return make_error("unexpected end of input while parsing minor version number");
   const size_t d2 = core.find('.', d1 + 1);
-  if (d2 == core.npos) return make_error("unexpected end of input while parsing patch version number");
+  if (d2 == core.npos)
+    return make_error("unexpected end of input while parsing patch version number");
   auto major = parse_number(core.substr(0, d1), "major");
   if (!major) return major.error();
   auto minor = parse_number(core.substr(d1 + 1, d2 - d1 - 1), "minor");

@@ -1,16 +1,16 @@
 // The update-manifest reader on arbitrary endpoint answers.
 #include <cstddef>
 #include <cstdint>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "shell/plugins/updater/rfc3339.hpp"
 #include "shell/plugins/updater/update_manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto value = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return 0;
-  auto manifest = updater::read_update_manifest(value);
+  auto body = updater::parse_bounded_json(
+      std::string_view(reinterpret_cast<const char*>(data), size), updater::kMaxManifestDepth);
+  if (!body) return 0;
+  auto manifest = updater::read_update_manifest(*body);
   if (manifest && manifest->pub_date) {
     // What is written back must read again to the same instant.
     auto text = updater::format_rfc3339(*manifest->pub_date);

@@ -245,6 +245,103 @@ TEST_F(CheckTest, SendsTheRequestHeadersAndSubstitutedUrl) {
   EXPECT_FALSE(b["headers"].contains("Accept"));
 }
 
+// A manifest whose unknown field "extra" nests arrays (or objects) so that
+// the whole text is `depth` levels deep.
+std::string nested_manifest(size_t depth, bool objects = false) {
+  std::string body = manifest("0.4.0").dump();
+  body.pop_back();  // the closing brace
+  body += R"(,"extra":)";
+  for (size_t i = 1; i < depth; ++i) body += objects ? R"({"a":)" : "[";
+  body += "1";
+  for (size_t i = 1; i < depth; ++i) body += objects ? "}" : "]";
+  return body + "}";
+}
+
+TEST_F(CheckTest, RefusesManifestsNestedTooDeep) {
+  const std::string too_deep =
+      "the update manifest nests arrays and objects more than 64 levels deep";
+  struct Case {
+    std::string body;
+    std::string expected;  // offered version, or the start of the error
+  };
+  const Case cases[] = {
+      {nested_manifest(64), "0.4.0"},
+      {nested_manifest(64, true), "0.4.0"},
+      {nested_manifest(65), too_deep},
+      {nested_manifest(65, true), too_deep},
+      {nested_manifest(100000), too_deep},
+      {nested_manifest(100000, true), too_deep},
+      // Not JSON at all, however deep: the decoding error, as for any such body.
+      {std::string(100000, '['), "error decoding response body: "},
+  };
+  auto settings = settings_for({server_->url("/latest.json")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 120));
+    server_->set_routes({{"/latest.json", {{"status", 200}, {"body", c.body}}}});
+    auto result = check_for_update(settings, env_, {});
+    if (c.expected == "0.4.0") {
+      ASSERT_TRUE(result && *result) << result.error_message();
+      EXPECT_EQ((*result)->raw_json, json::parse(c.body));
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_TRUE(result.error_message().starts_with(c.expected)) << result.error_message();
+    }
+  }
+
+  // Like any manifest that does not fit, it leaves the next endpoint to answer.
+  server_->set_routes({{"/deep.json", {{"status", 200}, {"body", nested_manifest(100000)}}},
+                       {"/good.json", route(manifest("0.4.0"))}});
+  auto next = check_for_update(
+      settings_for({server_->url("/deep.json"), server_->url("/good.json")}), env_, {});
+  ASSERT_TRUE(next && *next) << next.error_message();
+  EXPECT_EQ((*next)->raw_json, manifest("0.4.0"));
+}
+
+TEST_F(CheckTest, DownloadAddressesMustBeHttps) {
+  const std::string secure_only =
+      "The update's download URL must use a secure protocol like `https`, not `";
+  const std::string http_allowed = "The update's download URL must use `https` or `http`, not `";
+  struct Case {
+    const char* url;
+    bool insecure_allowed;
+    std::string error;  // "" when offered
+  };
+  const Case cases[] = {
+      {"https://d.example.test/x.exe", false, ""},
+      {"HTTPS://d.example.test/x.exe", false, ""},
+      {"http://d.example.test/x.exe", false, secure_only + "http`."},
+      {"http://d.example.test/x.exe", true, ""},
+      {"ftp://d.example.test/x.exe", false, secure_only + "ftp`."},
+      {"ftp://d.example.test/x.exe", true, http_allowed + "ftp`."},
+      {"file:///etc/passwd", false, secure_only + "file`."},
+      {"file:///etc/passwd", true, http_allowed + "file`."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    for (bool flat : {false, true}) {
+      json body = manifest("0.4.0");
+      if (flat) {
+        body.erase("platforms");
+        body["url"] = c.url;
+        body["signature"] = "c2ln";
+      } else {
+        body["platforms"]["windows-x86_64"]["url"] = c.url;
+      }
+      auto settings = settings_for({server_->url("/latest.json")});
+      settings.dangerous_insecure_transport_protocol = c.insecure_allowed;
+      server_->set_routes({{"/latest.json", route(body)}});
+      auto result = check_for_update(settings, env_, {});
+      if (c.error.empty()) {
+        ASSERT_TRUE(result && *result) << result.error_message();
+        EXPECT_EQ((*result)->download_url, c.url);
+      } else {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error_message(), c.error);
+      }
+    }
+  }
+}
+
 TEST_F(CheckTest, FollowsRedirectsUpToTen) {
   json routes = {{"/latest.json", route(manifest("0.4.0"))}};
   // /r0 -> /r1 -> ... -> /r10 -> /latest.json: eleven redirects in all.

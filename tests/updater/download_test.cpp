@@ -17,15 +17,32 @@ class DownloadTest : public ServerTest {
     std::vector<json> events;
   };
 
-  Outcome download(const json& route, DownloadArgs args = {}, HeaderList handle_headers = {}) {
+  Outcome download(const json& route, DownloadArgs args = {}, HeaderList handle_headers = {},
+                   UpdaterSettings settings = settings_for({})) {
     server_->set_routes({{"/release.exe", route}});
+    return download_from(server_->url("/release.exe"), args, std::move(handle_headers), settings);
+  }
+
+  static Outcome download_from(const std::string& url, DownloadArgs args = {},
+                               HeaderList handle_headers = {},
+                               const UpdaterSettings& settings = settings_for({})) {
     UpdateHandle handle;
-    handle.download_url = server_->url("/release.exe");
+    handle.download_url = url;
     handle.headers = std::move(handle_headers);
     std::vector<json> events;
-    auto bytes = download_update(handle, args, settings_for({}),
-                                 [&](const json& event) { events.push_back(event); });
-    return {std::move(bytes), std::move(events)};
+    auto buffer = download_update(handle, args, settings,
+                                  [&](const json& event) { events.push_back(event); });
+    if (!buffer) return {std::move(buffer).error(), std::move(events)};
+    return {std::vector<uint8_t>(buffer->bytes().begin(), buffer->bytes().end()),
+            std::move(events)};
+  }
+
+  // The bytes the Progress messages announced.
+  static size_t progress_total(const std::vector<json>& events) {
+    size_t sum = 0;
+    for (const auto& event : events)
+      if (event["event"] == "Progress") sum += event["data"]["chunkLength"].get<size_t>();
+    return sum;
   }
 
   static void expect_progress(const std::vector<json>& events, const json& content_length,
@@ -117,6 +134,77 @@ TEST_F(DownloadTest, HonoursTheGivenTimeOut) {
   ASSERT_FALSE(outcome.bytes);
   EXPECT_NE(outcome.bytes.error_message().find("timed out"), std::string::npos)
       << outcome.bytes.error_message();
+}
+
+TEST_F(DownloadTest, EndsAtTheSizeLimit) {
+  constexpr uint64_t kLimit = 1 << 20;
+  auto settings = settings_for({});
+  settings.download_size_limit = kLimit;
+  write_file(dir_->path() / "at-limit.bin", payload(kLimit));
+  write_file(dir_->path() / "over-limit.bin", payload(kLimit + 1));
+  const std::string too_large = "the download is larger than the limit of 1048576 bytes";
+  struct Case {
+    const char* name;
+    json route;
+    std::string error;  // "" when the download succeeds
+  };
+  const std::string at_limit = (dir_->path() / "at-limit.bin").string();
+  const std::string over_limit = (dir_->path() / "over-limit.bin").string();
+  const Case cases[] = {
+      {"endless, no length", {{"endless", true}}, too_large},
+      {"one byte over, no length", {{"body_file", over_limit}, {"chunks", 3}}, too_large},
+      {"announced beyond the limit",
+       {{"body", "MZ"}, {"headers", {{"Content-Length", "5000000000"}}}},
+       too_large},
+      {"one byte over, announced", {{"body_file", over_limit}}, too_large},
+      {"at the limit, no length", {{"body_file", at_limit}, {"chunks", 3}}, ""},
+      {"at the limit, announced", {{"body_file", at_limit}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto outcome = download(c.route, {}, {}, settings);
+    EXPECT_LE(progress_total(outcome.events), kLimit);
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome.bytes) << outcome.bytes.error_message();
+      EXPECT_EQ(outcome.bytes->size(), kLimit);
+      EXPECT_EQ(outcome.events.back(), json({{"event", "Finished"}}));
+    } else {
+      ASSERT_FALSE(outcome.bytes);
+      EXPECT_EQ(outcome.bytes.error_message(), c.error);
+      EXPECT_TRUE(outcome.events.empty() || outcome.events.back() != json({{"event", "Finished"}}));
+    }
+  }
+}
+
+TEST_F(DownloadTest, EndsWhenTheServerStopsSending) {
+  auto settings = settings_for({});
+  settings.download_stall_timeout = std::chrono::seconds(1);
+  const std::string body(200000, 'x');
+  for (const char* stall : {"head", "body"}) {
+    SCOPED_TRACE(stall);
+    auto outcome = download({{"body", body}, {"stall", stall}}, {}, {}, settings);
+    ASSERT_FALSE(outcome.bytes);
+    EXPECT_TRUE(outcome.bytes.error_message().starts_with("error sending request for url ("))
+        << outcome.bytes.error_message();
+    EXPECT_TRUE(outcome.bytes.error_message().ends_with("): no data received for 1 s"))
+        << outcome.bytes.error_message();
+    EXPECT_TRUE(outcome.events.empty() || outcome.events.back() != json({{"event", "Finished"}}));
+  }
+}
+
+TEST_F(DownloadTest, AsksOnlyOverHttpsUnlessPlainTransportIsAllowed) {
+  // Nothing listens on port 1: a request that is sent at all is refused there.
+  auto refused = download_from("http://127.0.0.1:1/release.exe");
+  ASSERT_FALSE(refused.bytes);
+  EXPECT_NE(refused.bytes.error_message().find("\"http\" not supported"), std::string::npos)
+      << refused.bytes.error_message();
+
+  auto settings = settings_for({});
+  settings.dangerous_insecure_transport_protocol = true;
+  auto sent = download_from("http://127.0.0.1:1/release.exe", {}, {}, settings);
+  ASSERT_FALSE(sent.bytes);
+  EXPECT_NE(sent.bytes.error_message().find("onnect"), std::string::npos)
+      << sent.bytes.error_message();
 }
 
 TEST(ContentLength, CountsOnlyPlainDecimalValues) {

@@ -7,7 +7,9 @@ Listens on 127.0.0.1 on a free port and prints the port on its first line.
 ROUTES_JSON is read again for every request, so a test can change the
 answers while the server runs. Each route maps a path to
   {"status": 200, "body": "text" | "body_file": "/path", "headers": {...},
-   "delay": seconds, "chunks": n}
+   "delay": seconds, "chunks": n, "endless": true, "stall": "head" | "body"}
+"endless" streams chunks without end; "stall" stops sending before the head,
+or after the head and half the body, until the client goes away.
 Every request is appended to REQUEST_LOG as one JSON line.
 The server ends when its standard input closes (the test ends).
 """
@@ -40,10 +42,24 @@ class Handler(BaseHTTPRequestHandler):
         else:
             body = route.get("body", "").encode()
         time.sleep(route.get("delay", 0))
+        stall = route.get("stall")
+        if stall == "head":
+            self.wait_for_client_to_leave()
+            return
         self.send_response(route.get("status", 200))
         headers = route.get("headers", {})
         for name, value in headers.items():
             self.send_header(name, value)
+        if route.get("endless"):
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            block = b"\0" * 65536
+            try:
+                while True:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(block), block))
+            except OSError:
+                self.close_connection = True
+            return
         chunks = route.get("chunks", 0)
         if chunks:
             # Chunked transfer: no Content-Length at all.
@@ -60,8 +76,24 @@ class Handler(BaseHTTPRequestHandler):
         if "Content-Length" not in headers:
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if route.get("status", 200) not in (204, 304):
+        if route.get("status", 200) in (204, 304):
+            return
+        if stall == "body":
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            self.wait_for_client_to_leave()
+            return
+        try:
             self.wfile.write(body)
+        except OSError:  # the client gave up on the body
+            self.close_connection = True
+
+    def wait_for_client_to_leave(self):
+        self.close_connection = True
+        try:
+            self.rfile.read(1)
+        except OSError:
+            pass
 
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)

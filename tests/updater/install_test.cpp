@@ -277,11 +277,11 @@ class InstallFlow : public ::testing::Test {
 TEST_F(InstallFlow, WritesTheInstallerThenLaunchesAndExits) {
   auto status = install_update(handle_, bytes_of("MZ\x90 installer"), options_, launcher_);
   ASSERT_TRUE(status) << status.error_message();
-  EXPECT_EQ(
-      steps_,
-      (std::vector<std::string>{
-          "before_exit",
-          "launch Lorivex-0.4.0-installer.exe /P /UPDATE /R /ARGS \"lorivex://open/7\"", "exit"}));
+  // The clean-up (which releases the instance lock) only once the installer runs.
+  EXPECT_EQ(steps_,
+            (std::vector<std::string>{
+                "launch Lorivex-0.4.0-installer.exe /P /UPDATE /R /ARGS \"lorivex://open/7\"",
+                "before_exit", "exit"}));
   auto folders = listing(temp_.path());
   ASSERT_EQ(folders.size(), 2u);  // the folder and its installer
   auto installer = temp_.path() / folders[0];
@@ -295,18 +295,21 @@ TEST_F(InstallFlow, StartsTheInstallerFoundInAZip) {
   auto status = install_update(handle_, zip, options_, launcher_);
   ASSERT_TRUE(status) << status.error_message();
   ASSERT_EQ(steps_.size(), 3u);
-  EXPECT_EQ(steps_[1],
+  EXPECT_EQ(steps_[0],
             "launch Lorivex_0.4.0_x64-setup.exe /P /UPDATE /R /ARGS \"lorivex://open/7\"");
 }
 
-TEST_F(InstallFlow, LaunchFailureKeepsTheProgramRunning) {
+TEST_F(InstallFlow, LaunchFailureKeepsTheProgramRunningWithoutCleanUp) {
   launch_fails_ = true;
-  auto status = install_update(
-      handle_, bytes_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)), options_, launcher_);
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error_message(), "the specified DLL was not found");
+  const auto package = bytes_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto status = install_update(handle_, package, options_, launcher_);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error_message(), "the specified DLL was not found");
+  }
+  // Neither the clean-up nor the end of the process: only the two starts.
   ASSERT_EQ(steps_.size(), 2u);
-  EXPECT_TRUE(steps_[1].starts_with("launch msiexec.exe /i \"")) << steps_[1];
+  for (const auto& step : steps_) EXPECT_TRUE(step.starts_with("launch msiexec.exe /i \"")) << step;
 }
 
 TEST_F(InstallFlow, RefusesUnknownBytesBeforeWritingAnything) {

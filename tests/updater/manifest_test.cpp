@@ -83,4 +83,31 @@ TEST(Rfc3339, ParsesAndWritesDateTimes) {
   }
 }
 
+TEST(Rfc3339, AcceptsLeapSecondsAtTheEndOfAMonthInUtc) {
+  for (const char* leap : {
+           "2016-12-31T23:59:60Z",
+           "2015-06-30T23:59:60.5Z",
+           "2023-02-28T23:59:60Z",
+           "2016-12-31T18:59:60-05:00",  // 23:59:60 UTC on the same day
+           "2017-01-01T08:59:60+09:00",  // 23:59:60 UTC on the day before
+           "2017-01-01T00:00:60+00:01",
+       }) {
+    auto d = parse_rfc3339(leap);
+    ASSERT_TRUE(d) << leap << ": " << d.error_message();
+    EXPECT_EQ(d->second, 60);
+    EXPECT_EQ(format_rfc3339(*d), leap);  // written back as it came
+  }
+  for (const char* not_leap : {
+           "2016-12-30T23:59:60Z",       // not the last day of the month
+           "2024-02-28T23:59:60Z",       // nor is this one in a leap year
+           "2016-12-31T23:58:60Z",       // not the last minute
+           "2016-12-31T23:59:60+01:00",  // 22:59:60 UTC
+           "2017-01-02T08:59:60+09:00",  // 23:59:60 UTC on the 1st
+           "2016-12-31T23:59:61Z",
+       }) {
+    auto d = parse_rfc3339(not_leap);
+    ASSERT_FALSE(d) << not_leap;
+    EXPECT_EQ(d.error_message(), "the 'second' component is out of range") << not_leap;
+  }
+}
 }  // namespace

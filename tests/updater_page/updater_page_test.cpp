@@ -113,6 +113,28 @@ TEST(UpdaterFromThePage, NoContentMeansNoUpdate) {
             "null");
 }
 
+TEST(UpdaterFromThePage, DeeplyNestedManifestOnlyEndsTheCheck) {
+  // Valid JSON of about 200 KB whose unknown field nests arrays 100,000 deep.
+  std::string body =
+      updater_page::release_manifest("0.4.0", world->server->url("/r.exe"), "sig").dump();
+  body.pop_back();
+  body += R"(,"extra":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  world->server->set_routes({{"/latest.json", {{"body", body}}}});
+
+  EXPECT_EQ(in_page(R"js(
+    try {
+      await window.__HOSTKIT_INTERNALS__.invoke("plugin:updater|check", { timeout: 15000 });
+      return "answered";
+    } catch (e) {
+      return String(e);
+    }
+  )js"),
+            "\"the update manifest nests arrays and objects more than 64 levels deep\"");
+  // The program goes on and answers the page.
+  EXPECT_EQ(in_page("return await window.__HOSTKIT_INTERNALS__.invoke('plugin:app|version');"),
+            "\"0.3.1-beta\"");
+}
+
 TEST(UpdaterFromThePage, ProgressReachesThePageInOrder) {
   constexpr size_t kSize = 700 * 1024;
   auto release = write_release("progress.exe", kSize);

@@ -109,6 +109,67 @@ TEST_F(ProcessEnd, SignedReleaseStartsTheInstallerAndEndsTheProgram) {
   EXPECT_FALSE(window_state_file().has_value());
 }
 
+TEST_F(ProcessEnd, InstallerThatCannotStartLeavesTheUpdateAndTheInstanceInPlace) {
+  // Signed, and an executable as the installer kinds go ("MZ"), but not a
+  // program this system can start.
+  const auto srv = shared_->path() / "srv-unstartable";
+  fs::create_directories(srv);
+  updater_test::write_file(srv / "setup.exe", "MZ but not a program");
+  auto signature = updater_test::minisign_sign(key_, srv / "setup.exe", "version:0.4.0");
+  server_->set_routes({{"/latest.json",
+                        {{"body", updater_page::release_manifest(
+                                      "0.4.0", server_->url("/unstartable.exe"), signature)
+                                      .dump()}}},
+                       {"/unstartable.exe", {{"body_file", (srv / "setup.exe").string()}}}});
+
+  // Installs the same update three times: twice from the downloaded bytes,
+  // once in one step. The page keeps listening for deep links afterwards.
+  auto env = child_env(R"js(
+    window.addEventListener("lx:deep-link", (event) =>
+      console.log("lx-update deep-link " + JSON.stringify(event.detail)));
+    const I = window.__HOSTKIT_INTERNALS__;
+    const attempt = async (command, args) => {
+      try {
+        await I.invoke(command, args);
+        return "answered";
+      } catch (e) {
+        return String(e);
+      }
+    };
+    const update = await I.invoke("plugin:updater|check", { timeout: 15000 });
+    const onEvent = I.transformCallback(() => {});
+    const bytesRid = await I.invoke("plugin:updater|download", { rid: update.rid, onEvent });
+    const install = { updateRid: update.rid, bytesRid };
+    return [await attempt("plugin:updater|install", install),
+            await attempt("plugin:updater|install", install),
+            await attempt("plugin:updater|download_and_install", { rid: update.rid, onEvent })];
+  )js");
+  env["LORIVEX_LOG_CONSOLE"] = "1";
+  testing_support::ChildProcess app({FIXTURE_APP}, env);
+  constexpr std::string_view kAnswered = "page answered: ";
+  ASSERT_TRUE(app.wait_for_output(std::string(kAnswered), 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("]\n", 10s)) << app.output();
+  const std::string output = app.output();
+  const size_t at = output.find(kAnswered) + kAnswered.size();
+  auto errors = json::parse(output.substr(at, output.find('\n', at) - at), nullptr, false);
+  ASSERT_TRUE(errors.is_array() && errors.size() == 3) << output;
+  for (const auto& error : errors) {
+    EXPECT_EQ(error, errors[0]);
+    EXPECT_NE(error.get<std::string>().find(" (os error "), std::string::npos) << error;
+  }
+  EXPECT_TRUE(app.running());
+
+  // The program still holds the instance: a second launch hands its deep
+  // link over and ends, without a window of its own.
+  testing_support::ChildProcess second({FIXTURE_APP, "lorivex://open/board-7"}, env);
+  EXPECT_EQ(second.wait(60s), 0) << second.output();
+  EXPECT_EQ(second.output().find("started again"), std::string::npos) << second.output();
+  EXPECT_TRUE(app.wait_for_output("lx-update deep-link [\"lorivex://open/board-7\"]", 30s))
+      << app.output();
+  EXPECT_TRUE(app.running());
+  EXPECT_EQ(starts().size(), 2u);
+}
+
 TEST_F(ProcessEnd, RestartEndsTheProgramAndStartsItAgainWithTheSameArguments) {
   const std::vector<std::string> argv = {FIXTURE_APP, "--profile", "two words"};
   testing_support::ChildProcess app(argv, child_env(R"js(

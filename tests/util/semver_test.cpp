@@ -29,12 +29,35 @@ TEST(Semver, RejectsMalformedText) {
 }
 
 TEST(Semver, OrdersByPrecedenceWithBuildAsLastTieBreak) {
-  const char* ascending[] = {"0.3.0",          "0.3.1-alpha", "0.3.1-beta", "0.3.1-beta+2",
-                             "0.3.1-beta.2",   "0.3.1-beta.11", "0.3.1-rc",  "0.3.1",
-                             "0.3.2-beta",     "1.0.0-1",     "1.0.0-a",    "1.0.0"};
+  const char* ascending[] = {"0.3.0",        "0.3.1-alpha",   "0.3.1-beta", "0.3.1-beta+2",
+                             "0.3.1-beta.2", "0.3.1-beta.11", "0.3.1-rc",   "0.3.1",
+                             "0.3.2-beta",   "1.0.0-1",       "1.0.0-a",    "1.0.0"};
   for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_LT(v(ascending[i]), v(ascending[i + 1])) << ascending[i] << " < " << ascending[i + 1];
   }
   EXPECT_EQ(v("1.0.0+a"), v("1.0.0+a"));
   EXPECT_LT(v("1.0.0+1"), v("1.0.0+a"));
+}
+
+TEST(Semver, ComparesNumericBuildIdentifiersByValue) {
+  // Build metadata may carry leading zeros; the value decides, and of two
+  // texts of equal value the shorter ranks first, so only identical ones
+  // are equal.
+  const char* ascending[] = {"1.0.0+0",
+                             "1.0.0+00",
+                             "1.0.0+1",
+                             "1.0.0+009",
+                             "1.0.0+10",
+                             "1.0.0+010",
+                             "1.0.0+99999999999999999999",
+                             "1.0.0+a",
+                             "1.0.0+a.009",
+                             "1.0.0+a.10"};
+  for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    EXPECT_LT(v(ascending[i]), v(ascending[i + 1])) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_GT(v(ascending[i + 1]), v(ascending[i])) << ascending[i + 1] << " > " << ascending[i];
+  }
+  EXPECT_EQ(v("1.0.0+009"), v("1.0.0+009"));
+  EXPECT_NE(v("1.0.0+009"), v("1.0.0+9"));
+  EXPECT_LT(v("1.0.0-beta+10"), v("1.0.0-beta.1+009"));  // the pre-release decides first
 }

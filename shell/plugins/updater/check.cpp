@@ -146,7 +146,10 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
     auto response = http_get(
         url->text, headers, options,
         [](const HttpResponseHead& head) { return head.status >= 200 && head.status <= 299; },
-        [&](std::span<const uint8_t> chunk) { body.append(chunk.begin(), chunk.end()); });
+        [&](std::span<const uint8_t> chunk) {
+          body.append(chunk.begin(), chunk.end());
+          return true;
+        });
     if (!response) {
       last_error = std::move(response).error();
       continue;
@@ -154,19 +157,15 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
     if (response->status < 200 || response->status > 299) continue;
     if (response->status == 204) return std::optional<UpdateHandle>{};
 
-    json value;
-    try {
-      value = json::parse(body);
-    } catch (const json::parse_error& e) {
-      return util::make_error(std::string("error decoding response body: ") + e.what());
-    }
-    auto read = read_update_manifest(value);
+    auto parsed = parse_bounded_json(body, kMaxManifestDepth);
+    if (!parsed) return util::make_error("error decoding response body: " + parsed.error_message());
+    auto read = read_update_manifest(*parsed);
     if (!read) {
       last_error = std::move(read).error();
       continue;
     }
     manifest = std::move(*read);
-    raw_json = std::move(value);
+    raw_json = std::move(parsed->value);
     break;
   }
   if (!manifest) {
@@ -200,6 +199,10 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
     return util::make_error("None of the fallback platforms `" + list +
                             "` were found in the response `platforms` object");
   }
+
+  if (auto status = check_download_url(entry->url, settings.dangerous_insecure_transport_protocol);
+      !status)
+    return std::move(status).error();
 
   UpdateHandle handle;
   handle.current_version = env.current_version;

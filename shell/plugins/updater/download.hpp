@@ -7,10 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/plugins/updater/byte_buffer.hpp"
 #include "shell/plugins/updater/update_handle.hpp"
 #include "util/result.hpp"
 
@@ -28,9 +28,10 @@ using DownloadEventSink = std::function<void(const nlohmann::json&)>;
 // leading "+" allowed) and fits 64 bits.
 std::optional<uint64_t> parse_content_length(std::string_view value);
 
-util::Result<std::vector<uint8_t>> download_update(const UpdateHandle& handle,
-                                                   const DownloadArgs& args,
-                                                   const UpdaterSettings& settings,
-                                                   const DownloadEventSink& on_event);
+// Holds the whole body in memory, within the settings' size limit and
+// stall time-out; running out of memory is an error of this command only.
+util::Result<ByteBuffer> download_update(const UpdateHandle& handle, const DownloadArgs& args,
+                                         const UpdaterSettings& settings,
+                                         const DownloadEventSink& on_event);
 
 }  // namespace updater

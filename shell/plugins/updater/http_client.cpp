@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -49,11 +51,16 @@ struct Transfer {
   HttpResponseHead head;
   bool head_delivered = false;
   bool stopped_by_caller = false;
+  std::optional<std::string> handler_failure;  // a handler threw
   std::string extra_ca_file;
+  std::optional<std::chrono::seconds> stall_timeout;
+  std::chrono::steady_clock::time_point last_data_at = std::chrono::steady_clock::now();
+  bool stalled = false;
 };
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  transfer->last_data_at = std::chrono::steady_clock::now();
   std::string_view line(data, size * count);
   // Each response of a redirect chain starts with its status line.
   if (line.starts_with("HTTP/")) transfer->head.content_length.reset();
@@ -63,24 +70,48 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Runs a caller's handler; false when it ends the transfer. An exception
+// must not unwind through libcurl, so it ends the transfer too.
+template <class Handler, class Argument>
+bool run_handler(Transfer& transfer, const Handler& handler, const Argument& argument) {
+  try {
+    if (!handler || handler(argument)) return true;
+    transfer.stopped_by_caller = true;
+  } catch (const std::exception& e) {
+    transfer.handler_failure = e.what();
+  } catch (...) {
+    transfer.handler_failure = "unknown error";
+  }
+  return false;
+}
+
 bool deliver_head(Transfer& transfer) {
   if (transfer.head_delivered) return true;
   transfer.head_delivered = true;
   curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.head.status);
-  if (*transfer.on_head && !(*transfer.on_head)(transfer.head)) {
-    transfer.stopped_by_caller = true;
-    return false;
-  }
-  return true;
+  return run_handler(transfer, *transfer.on_head, transfer.head);
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
+  transfer->last_data_at = std::chrono::steady_clock::now();
   if (!deliver_head(*transfer)) return CURL_WRITEFUNC_ERROR;
   size_t length = size * count;
-  if (*transfer->on_chunk && length > 0)
-    (*transfer->on_chunk)({reinterpret_cast<const uint8_t*>(data), length});
+  if (length > 0 &&
+      !run_handler(*transfer, *transfer->on_chunk,
+                   std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), length)))
+    return CURL_WRITEFUNC_ERROR;
   return length;
+}
+
+// libcurl calls this often while bytes flow and about once a second while
+// none do; a non-zero answer aborts the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (std::chrono::steady_clock::now() - transfer->last_data_at < *transfer->stall_timeout)
+    return 0;
+  transfer->stalled = true;
+  return 1;
 }
 
 // Adds the test-only authorities to the store OpenSSL already loaded.
@@ -114,6 +145,7 @@ util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList
   transfer.on_head = &on_head;
   transfer.on_chunk = &on_chunk;
   transfer.extra_ca_file = options.test_only_extra_ca_file;
+  transfer.stall_timeout = options.stall_timeout;
 
   std::unique_ptr<curl_slist, SlistFree> header_list;
   for (const auto& [name, value] : headers) {
@@ -130,9 +162,9 @@ util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
-                   options.allow_insecure_transport ? "http,https" : "https");
+  const char* protocols = options.allow_insecure_transport ? "http,https" : "https";
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   if (options.timeout)
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout->count()));
   // Without an explicit proxy libcurl follows the usual proxy variables
@@ -149,15 +181,23 @@ util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  if (options.stall_timeout) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  }
 
   CURLcode rc = curl_easy_perform(c);
-  if (transfer.stopped_by_caller) return transfer.head;
-  if (rc != CURLE_OK) {
-    std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
+  if (rc == CURLE_OK) deliver_head(transfer);  // a response without body bytes
+  auto failure = [&](const std::string& detail) {
     return util::make_error("error sending request for url (" + url + "): " + detail);
-  }
-  // A response without body bytes still has a head to deliver.
-  deliver_head(transfer);
+  };
+  if (transfer.handler_failure) return failure(*transfer.handler_failure);
+  if (transfer.stopped_by_caller) return transfer.head;
+  if (transfer.stalled)
+    return failure("no data received for " + std::to_string(transfer.stall_timeout->count()) +
+                   " s");
+  if (rc != CURLE_OK) return failure(error_buffer[0] ? error_buffer : curl_easy_strerror(rc));
   return transfer.head;
 }
 

@@ -21,10 +21,13 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpClientOptions {
   std::optional<std::chrono::milliseconds> timeout;
+  // Ends the request when no bytes arrive for this long (counted from its
+  // start, head and body alike).
+  std::optional<std::chrono::seconds> stall_timeout;
   std::optional<std::string> proxy;
   bool accept_invalid_certs = false;
   bool accept_invalid_hostnames = false;
-  // Redirects may lead to http:// only when plain transport is allowed.
+  // http:// (asked or redirected to) only when plain transport is allowed.
   bool allow_insecure_transport = false;
   std::string test_only_extra_ca_file;  // see UpdaterSettings
 };
@@ -37,13 +40,15 @@ struct HttpResponseHead {
 // Called once with the final response's head, before any body bytes.
 // Returning false ends the transfer without reading the body.
 using HeadHandler = std::function<bool(const HttpResponseHead&)>;
-using ChunkHandler = std::function<void(std::span<const uint8_t>)>;
+// Called for every piece of the body; returning false ends the transfer.
+using ChunkHandler = std::function<bool(std::span<const uint8_t>)>;
 
 // The User-Agent every updater request sends.
 std::string updater_user_agent();
 
-// Sends the request; a transport failure (connection, TLS, time-out, proxy)
-// gives the client's error text. HTTP error statuses are not failures here.
+// Sends the request; a transport failure (connection, TLS, time-out, stall,
+// proxy) gives the client's error text. HTTP error statuses are not failures
+// here, and neither is a handler ending the transfer.
 util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList& headers,
                                         const HttpClientOptions& options,
                                         const HeadHandler& on_head, const ChunkHandler& on_chunk);

@@ -103,8 +103,11 @@ util::Status install_update(const UpdateHandle& handle, std::span<const uint8_t>
       installer_command(installer->first, installer->second, msiexec, handle.install_mode,
                         handle.installer_args, start_args, options.restart_after_install);
 
-  launcher.before_exit();
+  // A start that fails (the user declines the elevation prompt, the file
+  // cannot run) must leave everything as it was: the handle and the bytes for
+  // another try, and the instance lock, since the program goes on running.
   if (auto status = launcher.launch(command); !status) return status;
+  launcher.before_exit();
   launcher.exit_process();
   return {};
 }

@@ -46,14 +46,15 @@ util::Result<std::pair<InstallerKind, std::filesystem::path>> prepare_installer(
     std::span<const uint8_t> bytes, const std::filesystem::path& temp_dir,
     std::string_view program_name, std::string_view version);
 
-// The steps that leave this program: the shell's clean-up, starting the
-// installer and ending the process. Injectable so tests stop before them.
+// The steps that leave this program: starting the installer, the shell's
+// clean-up and ending the process. Injectable so tests stop before them.
 struct InstallerLauncher {
   std::function<std::filesystem::path()> msiexec_path;
-  std::function<void()> before_exit;
   // Starts the installer; an error leaves the program running.
   std::function<util::Status(const InstallerCommand&)> launch;
-  // Ends the process (exit code 0) after a successful launch.
+  // The shell's clean-up, once the installer has started.
+  std::function<void()> before_exit;
+  // Ends the process (exit code 0) right after the clean-up.
   std::function<void()> exit_process;
 };
 

@@ -57,6 +57,15 @@ int days_in_month(int year, int month) {
   return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
 }
 
+// A leap second is the 61st second of the last minute of a month in UTC.
+// Offsets stay within a day, so that minute is either 23:59 of the local
+// day, or, east of UTC, the minute before the local midnight of the 1st.
+bool is_leap_second(const DateTime& dt) {
+  const int utc_minute = dt.hour * 60 + dt.minute - dt.offset_minutes;
+  if (utc_minute == 23 * 60 + 59) return dt.day == days_in_month(dt.year, dt.month);
+  return utc_minute == -1 && dt.day == 1;
+}
+
 }  // namespace
 
 util::Result<DateTime> parse_rfc3339(std::string_view text) {
@@ -114,7 +123,7 @@ util::Result<DateTime> parse_rfc3339(std::string_view text) {
   if (dt.day < 1 || dt.day > days_in_month(dt.year, dt.month)) return out_of_range("day");
   if (dt.hour > 23) return out_of_range("hour");
   if (dt.minute > 59) return out_of_range("minute");
-  if (dt.second > 59) return out_of_range("second");
+  if (dt.second > 60 || (dt.second == 60 && !is_leap_second(dt))) return out_of_range("second");
   return dt;
 }
 

@@ -15,7 +15,9 @@ struct DateTime {
   int offset_minutes = 0;  // east of UTC
 };
 
-// Errors read like "the 'month' component could not be parsed".
+// Errors read like "the 'month' component could not be parsed". A second of
+// 60 is a leap second, valid only at the end of a month in UTC, and is kept
+// (and written back) as 60.
 util::Result<DateTime> parse_rfc3339(std::string_view text);
 
 // Seconds without fraction when it is zero, else the fraction's significant

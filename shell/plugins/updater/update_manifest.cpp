@@ -106,4 +106,11 @@ util::Result<UpdateManifest> read_update_manifest(const json& value) {
   return manifest;
 }
 
+util::Result<UpdateManifest> read_update_manifest(const BoundedJson& body) {
+  if (body.too_deep)
+    return util::make_error("the update manifest nests arrays and objects more than " +
+                            std::to_string(kMaxManifestDepth) + " levels deep");
+  return read_update_manifest(body.value);
+}
+
 }  // namespace updater

@@ -7,11 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/plugins/updater/bounded_json.hpp"
 #include "shell/plugins/updater/rfc3339.hpp"
 #include "util/result.hpp"
 #include "util/semver.hpp"
 
 namespace updater {
+
+// Levels of arrays and objects an update manifest may nest, itself
+// included; real manifests use three.
+inline constexpr size_t kMaxManifestDepth = 64;
 
 struct PlatformEntry {
   std::string url;
@@ -32,5 +37,9 @@ struct UpdateManifest {
 // signature gives "the `url` field was not set on the updater response" (or
 // the `signature` one).
 util::Result<UpdateManifest> read_update_manifest(const nlohmann::json& value);
+
+// The same for an endpoint's body parsed with kMaxManifestDepth: one nested
+// deeper does not fit either.
+util::Result<UpdateManifest> read_update_manifest(const BoundedJson& body);
 
 }  // namespace updater

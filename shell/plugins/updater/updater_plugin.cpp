@@ -24,8 +24,8 @@ struct UpdateResource : hostkit::Resource {
 };
 
 struct DownloadedBytes : hostkit::Resource {
-  explicit DownloadedBytes(std::vector<uint8_t> b) : bytes(std::move(b)) {}
-  std::vector<uint8_t> bytes;
+  explicit DownloadedBytes(ByteBuffer b) : bytes(std::move(b)) {}
+  ByteBuffer bytes;
 };
 
 const json& args_of(const hostkit::InvokeRequest& request) {
@@ -70,7 +70,7 @@ util::Result<DownloadArgs> read_download_args(const json& args) {
 }
 
 util::Status verify_and_install(const hostkit::AppHandle& app, const UpdaterSettings& settings,
-                                const UpdateHandle& handle, const std::vector<uint8_t>& bytes,
+                                const UpdateHandle& handle, std::span<const uint8_t> bytes,
                                 bool restart) {
   auto verified = check_update_signature(settings.pubkey, handle.signature, bytes, handle.version,
                                          settings.require_signed_version);
@@ -159,7 +159,7 @@ void UpdaterPlugin::download(hostkit::AppHandle& app, hostkit::InvokeRequest& re
       auto id = app.resources(label).add(std::make_shared<DownloadedBytes>(std::move(*bytes)));
       return responder.resolve(id);
     }
-    auto status = verify_and_install(app, *settings, update->handle, *bytes,
+    auto status = verify_and_install(app, *settings, update->handle, bytes->bytes(),
                                      restart.value_or(update->handle.restart_after_install));
     if (!status) return responder.reject(status.error_message());
     responder.resolve(nullptr);  // reached only where the launch does not end the process
@@ -186,7 +186,7 @@ void UpdaterPlugin::install(hostkit::AppHandle& app, hostkit::InvokeRequest& req
 
   app.runtime().spawn(
       [app, settings = settings_, update, bytes, restart, responder = request.responder] {
-        auto status = verify_and_install(app, *settings, update->handle, bytes->bytes,
+        auto status = verify_and_install(app, *settings, update->handle, bytes->bytes.bytes(),
                                          restart.value_or(update->handle.restart_after_install));
         if (!status) return responder.reject(status.error_message());
         responder.resolve(nullptr);

@@ -39,4 +39,14 @@ util::Result<ParsedUrl> parse_url(std::string_view text) {
   return parsed;
 }
 
+util::Status check_download_url(std::string_view text, bool allow_insecure_transport) {
+  auto url = parse_url(text);
+  if (!url) return std::move(url).error();
+  if (url->scheme == "https" || (url->scheme == "http" && allow_insecure_transport)) return {};
+  const char* allowed = allow_insecure_transport ? "must use `https` or `http`"
+                                                 : "must use a secure protocol like `https`";
+  return util::make_error("The update's download URL " + std::string(allowed) + ", not `" +
+                          url->scheme + "`.");
+}
+
 }  // namespace updater
