@@ -113,17 +113,12 @@ PageAnswer save(const hostkit::AppHandle& app, PendingSave pending) {
   return pending.answer.get();
 }
 
-std::string run_unprivileged(const std::function<std::string()>& step) {
+std::string run_in_child(const std::function<std::string()>& step) {
   int channel[2];
   if (::pipe(channel) != 0) std::abort();
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    if (::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-          ::setresuid(kNobody, kNobody, kNobody) != 0)
-        ::_exit(3);
-    }
     const std::string result = step();
     (void)!::write(channel[1], result.data(), result.size());
     ::_exit(0);
@@ -135,8 +130,19 @@ std::string run_unprivileged(const std::function<std::string()>& step) {
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "unprivileged step failed";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child step failed";
   return result;
+}
+
+std::string run_unprivileged(const std::function<std::string()>& step) {
+  return run_in_child([&] {
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0)
+        ::_exit(3);
+    }
+    return step();
+  });
 }
 
 }  // namespace save_test

@@ -78,6 +78,10 @@ PendingSave make_save_request(hostkit::InvokeBody body,
 // (at most `kAnswerWait`; an unanswered request fails the test).
 PageAnswer save(const hostkit::AppHandle& app, PendingSave pending);
 
+// Runs `step` in a child process (so that what it changes in the process,
+// such as a system-call filter, stays there) and gives what it returned.
+std::string run_in_child(const std::function<std::string()>& step);
+
 // Runs `step` in a child process as an ordinary user (nobody, when the tests
 // run as root, so that file permissions apply) and gives what it returned.
 std::string run_unprivileged(const std::function<std::string()>& step);
