@@ -7,6 +7,15 @@
 #include <vector>
 
 namespace platform::linux_impl {
+namespace {
+
+// The identifier names one folder: it must not climb out of its parent.
+bool usable_folder_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+}  // namespace
 
 util::Result<std::filesystem::path> home_folder() {
   const char* home = std::getenv("HOME");
@@ -28,6 +37,20 @@ util::Result<std::filesystem::path> xdg_base_folder(const char* variable, const 
   auto home = home_folder();
   if (!home) return home.error();
   return *home / fallback;
+}
+
+util::Result<std::filesystem::path> program_folder(const char* variable, const char* fallback,
+                                                   const std::string& identifier) {
+  if (!usable_folder_name(identifier)) {
+    return util::make_error("the application identifier is not a usable folder name");
+  }
+  auto base = xdg_base_folder(variable, fallback);
+  if (!base) return base.error();
+  return *base / identifier;
+}
+
+util::Result<std::filesystem::path> cache_dir(const std::string& identifier) {
+  return program_folder("XDG_CACHE_HOME", ".cache", identifier);
 }
 
 }  // namespace platform::linux_impl

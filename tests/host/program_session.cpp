@@ -168,7 +168,7 @@ std::map<std::string, std::string> UserFolders::environment() const {
           {"XDG_CONFIG_HOME", config()},
           {"XDG_DATA_HOME", data()},
           {"XDG_RUNTIME_DIR", runtime()},
-          {"XDG_CACHE_HOME", root() + "/cache"}};
+          {"XDG_CACHE_HOME", cache()}};
 }
 
 std::string fixture_program() { return LORIVEX_FIXTURE_PROGRAM; }

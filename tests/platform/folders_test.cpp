@@ -1,5 +1,6 @@
 // Where the per-user folders are, for each state of the environment.
 #include "platform/folders.hpp"
+#include "platform/linux/home_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -61,6 +62,27 @@ TEST(Folders, IdentifierThatIsNoSingleFolderNameIsRefused) {
   for (const char* bad : {"", ".", "..", "../evil", "a/b"}) {
     EXPECT_FALSE(platform::config_dir(bad).ok()) << bad;
   }
+}
+
+TEST(Folders, CacheDirFollowsXdgThenHome) {
+  const struct {
+    std::optional<std::string> xdg_cache_home;
+    std::string expected;
+  } cases[] = {
+      {"/x/cache", "/x/cache/com.example.lorivex"},
+      {"relative/cache", "/h/.cache/com.example.lorivex"},
+      {"", "/h/.cache/com.example.lorivex"},
+      {std::nullopt, "/h/.cache/com.example.lorivex"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.set("XDG_CACHE_HOME", c.xdg_cache_home);
+    env.set("HOME", "/h");
+    auto dir = platform::linux_impl::cache_dir("com.example.lorivex");
+    ASSERT_TRUE(dir.ok()) << dir.error_message();
+    EXPECT_EQ(dir->string(), c.expected);
+  }
+  EXPECT_FALSE(platform::linux_impl::cache_dir("../evil").ok());
 }
 
 TEST(Folders, TempDirIsTmpdirWhenAbsolute) {
