@@ -1,20 +1,12 @@
 // Per-user folders after the XDG base-directory rules.
 #include "platform/folders.hpp"
 
-#include <cstdlib>
-
 #include "platform/linux/home_folder.hpp"
 
 namespace platform {
 
 util::Result<std::filesystem::path> config_dir(const std::string& identifier) {
   return linux_impl::program_folder("XDG_CONFIG_HOME", ".config", identifier);
-}
-
-std::filesystem::path temp_dir() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && dir[0] == '/' ? std::filesystem::path(dir)
-                                         : std::filesystem::path("/tmp");
 }
 
 }  // namespace platform

@@ -85,16 +85,4 @@ TEST(Folders, CacheDirFollowsXdgThenHome) {
   EXPECT_FALSE(platform::linux_impl::cache_dir("../evil").ok());
 }
 
-TEST(Folders, TempDirIsTmpdirWhenAbsolute) {
-  const struct {
-    std::optional<std::string> tmpdir;
-    std::string expected;
-  } cases[] = {{"/var/tmp/x", "/var/tmp/x"}, {std::nullopt, "/tmp"}, {"", "/tmp"}, {"rel", "/tmp"}};
-  for (const auto& c : cases) {
-    ScopedEnv env;
-    env.set("TMPDIR", c.tmpdir);
-    EXPECT_EQ(platform::temp_dir().string(), c.expected);
-  }
-}
-
 }  // namespace
