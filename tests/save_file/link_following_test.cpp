@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using host::kForeignLinkText;
 using host::LinkInFolder;
 using host::may_follow_link;
+using save_test::as_bytes;
 using save_test::read_file;
 using save_test::ScratchFolder;
 using save_test::write_file;
@@ -43,10 +44,6 @@ TEST(LinkFollowing, ALinkInASharedFolderIsFollowedOnlyForItsOwnerOrTheFolderOwne
       {"own link in a private folder", {kUser, kUser, 0700, kUser}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(may_follow_link(c.link), c.followed) << c.what;
-}
-
-std::span<const uint8_t> as_bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // Real links and folders owned by other users (the tests run as root, which

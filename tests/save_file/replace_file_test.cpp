@@ -26,14 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using host::replace_file_contents;
 using host::WriteSyscall;
+using save_test::as_bytes;
 using save_test::read_file;
 using save_test::run_in_child;
 using save_test::ScratchFolder;
 using save_test::write_file;
-
-std::span<const uint8_t> as_bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat info;

@@ -64,6 +64,10 @@ hostkit::Bytes bytes_of(const std::string& text) {
   return hostkit::Bytes(text.begin(), text.end());
 }
 
+std::span<const uint8_t> as_bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 DialogStandIn::DialogStandIn(Answer answer) : answer_(std::move(answer)) {
   platform::set_save_dialog_stand_in([this](const platform::SaveDialogRequest& request) {
     {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class ScratchFolder {
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 hostkit::Bytes bytes_of(const std::string& text);
+std::span<const uint8_t> as_bytes(const std::string& text);
 
 // Installs itself as the save dialog for its lifetime and answers with
 // `answer`, recording every request it was shown.

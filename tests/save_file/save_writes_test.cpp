@@ -19,13 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using host::SaveWrites;
+using save_test::as_bytes;
 using save_test::read_file;
 using save_test::ScratchFolder;
 using save_test::write_file;
-
-std::span<const uint8_t> as_bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 // Waits until `writes` admits no new write, which shows that end() has begun.
 void wait_until_ended(SaveWrites& writes) {
