@@ -7,15 +7,11 @@
 #include <vector>
 
 namespace platform::linux_impl {
-namespace {
 
-// The identifier names one folder: it must not climb out of its parent.
 bool usable_folder_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
 }
-
-}  // namespace
 
 util::Result<std::filesystem::path> home_folder() {
   const char* home = std::getenv("HOME");

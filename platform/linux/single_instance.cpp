@@ -17,6 +17,7 @@
 
 #include "platform/linux/handover_endpoint.hpp"
 #include "platform/linux/handover_frame.hpp"
+#include "platform/linux/home_folder.hpp"
 #include "platform/linux/runtime_folder.hpp"
 #include "platform/linux/socket_io.hpp"
 #include "platform/linux/unique_fd.hpp"
@@ -45,12 +46,6 @@ class LinuxInstanceLock final : public InstanceLock {
   UniqueFd lock_file_;
   std::unique_ptr<HandoverEndpoint> endpoint_;
 };
-
-// A name that stays one file inside the runtime folder.
-bool usable_identifier(const std::string& identifier) {
-  return !identifier.empty() && identifier.find('/') == std::string::npos &&
-         identifier.find('\0') == std::string::npos && identifier != "." && identifier != "..";
-}
 
 // Takes a lock on an open folder for a moment, trying for about a second.
 bool lock_folder(int folder_fd) {
@@ -152,7 +147,7 @@ InstanceDecision acquire_single_instance(const std::string& identifier, Handover
     std::fprintf(stderr, "lorivex: %s; running without the single-instance lock\n",
                  folder.error_message().c_str());
   }
-  if (!usable_identifier(identifier) || !folder) {
+  if (!usable_folder_name(identifier) || !folder) {
     decision.lock = std::make_unique<LinuxInstanceLock>(UniqueFd(), nullptr);
     return decision;
   }
@@ -184,7 +179,7 @@ InstanceDecision acquire_single_instance(const std::string& identifier, Handover
 
 void hand_over_to_first_instance(const std::string& identifier, const HandoverMessage& message) {
   auto folder = instance_runtime_folder(identifier);
-  if (!usable_identifier(identifier) || !folder) return;
+  if (!usable_folder_name(identifier) || !folder) return;
   const auto socket_path = handover_socket_path(*folder, identifier);
   const std::string frame = encode_handover_frame(message);
   // The 40 tries find a first instance that serves; one whose queue is full
