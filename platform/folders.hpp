@@ -13,7 +13,4 @@ namespace platform {
 // `identifier`. Not created here.
 util::Result<std::filesystem::path> config_dir(const std::string& identifier);
 
-// The user's temporary directory.
-std::filesystem::path temp_dir();
-
 }  // namespace platform

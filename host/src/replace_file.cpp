@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "host/src/link_following.hpp"
+
 namespace host {
 namespace {
 
@@ -41,6 +43,10 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   // Closes now, reporting what close(2) says (NFS reports late write errors there).
   util::Status close() {
     const int fd = fd_;
@@ -100,38 +106,61 @@ std::string temporary_name() {
   return name;
 }
 
-struct TemporaryFile {
-  fs::path path;
-  int fd = -1;
-  int error_number = 0;
-};
+fs::path folder_of(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
 
-// A new file beside `target`, created with the usual mode (0666 less the umask).
-TemporaryFile create_temporary_beside(const fs::path& target) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+// Gives `create` fresh hidden names in `folder` until it succeeds or fails
+// for another reason than a taken name; the errno, or 0 with `chosen` set.
+template <class Create>
+int at_free_name(const fs::path& folder, fs::path& chosen, Create create) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     fs::path candidate = folder / temporary_name();
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return {std::move(candidate), fd, 0};
-    if (errno != EEXIST) return {{}, -1, errno};
+    if (create(candidate)) {
+      chosen = std::move(candidate);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
   }
-  return {{}, -1, EEXIST};
+  return EEXIST;
 }
 
-// The file a symbolic link finally names, so that the link stays a link.
-// Empty when the link leads nowhere.
-fs::path resolve_links(const fs::path& target) {
-  struct stat link_info;
-  if (::lstat(target.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return target;
-  char* real = ::realpath(target.c_str(), nullptr);
-  if (real == nullptr) return {};
-  fs::path resolved(real);
-  std::free(real);
-  return resolved;
+// The file that takes the new content before it takes the target's place.
+// Unnamed where the file system allows, so that a process that dies while
+// writing leaves nothing behind; otherwise under a hidden name, which the
+// writer removes on every failure it sees.
+struct NewContent {
+  FileDescriptor file{-1};
+  fs::path name;  // empty while unnamed
+};
+
+// Creates it in `folder` with the usual mode (0666 less the umask); the errno
+// on failure.
+int create_new_content(const fs::path& folder, NewContent& content) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    content.file.reset(fd);
+    return 0;
+  }
+  // EISDIR: a kernel without unnamed files; the others: a file system without.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  return at_free_name(folder, content.name, [&](const fs::path& candidate) {
+    const int named = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    content.file.reset(named);
+    return named >= 0;
+  });
 }
 
-void sync_folder_of(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+// Links the complete unnamed file into `folder` under a hidden name (it
+// cannot be linked over an existing file, so it is renamed from there).
+int name_new_content(const fs::path& folder, NewContent& content) {
+  const std::string self = "/proc/self/fd/" + std::to_string(content.file.get());
+  return at_free_name(folder, content.name, [&](const fs::path& candidate) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+}
+
+void sync_folder(const fs::path& folder) {
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());  // best effort: the data itself is on disk already
 }
@@ -149,8 +178,10 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
                                    const WriteSyscall& write_syscall) {
   const WriteSyscall& write_fn = write_syscall ? write_syscall : WriteSyscall(system_write);
 
-  const fs::path path = resolve_links(target);
-  if (path.empty()) return write_in_place(target, bytes, write_fn);
+  auto followed = follow_final_links(target);
+  if (!followed) return std::move(followed).error();
+  const fs::path& path = *followed;
+  const fs::path folder = folder_of(path);
 
   struct stat existing;
   const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -162,31 +193,34 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
     if (!probe.valid()) return os_error(errno);
   }
 
-  TemporaryFile temporary = create_temporary_beside(path);
-  if (temporary.fd < 0) {
-    const int error_number = temporary.error_number;
+  NewContent content;
+  if (const int error_number = create_new_content(folder, content); error_number != 0) {
     if (error_number == EACCES || error_number == EPERM)
       return write_in_place(path, bytes, write_fn);
     return os_error(error_number);
   }
-  FileDescriptor file(temporary.fd);
   auto discard = [&](util::Error error) -> util::Status {
-    ::unlink(temporary.path.c_str());
+    if (!content.name.empty()) ::unlink(content.name.c_str());
     return error;
   };
 
   if (exists) {
     // Keep the replaced file's permissions and, where allowed, its owner.
-    if (::fchmod(file.get(), existing.st_mode & 07777) != 0) return discard(os_error(errno));
+    if (::fchmod(content.file.get(), existing.st_mode & 07777) != 0)
+      return discard(os_error(errno));
     if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
-      (void)::fchown(file.get(), existing.st_uid, existing.st_gid);
+      (void)::fchown(content.file.get(), existing.st_uid, existing.st_gid);
   }
-  if (auto written = write_all(file.get(), bytes, write_fn); !written)
+  if (auto written = write_all(content.file.get(), bytes, write_fn); !written)
     return discard(std::move(written).error());
-  if (::fsync(file.get()) != 0) return discard(os_error(errno));
-  if (auto closed = file.close(); !closed) return discard(std::move(closed).error());
-  if (::rename(temporary.path.c_str(), path.c_str()) != 0) return discard(os_error(errno));
-  sync_folder_of(path);
+  if (::fsync(content.file.get()) != 0) return discard(os_error(errno));
+  if (content.name.empty()) {
+    if (const int error_number = name_new_content(folder, content); error_number != 0)
+      return os_error(error_number);
+  }
+  if (auto closed = content.file.close(); !closed) return discard(std::move(closed).error());
+  if (::rename(content.name.c_str(), path.c_str()) != 0) return discard(os_error(errno));
+  sync_folder(folder);
   return {};
 }
 

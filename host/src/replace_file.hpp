@@ -26,12 +26,17 @@ using WriteSyscall = std::function<ssize_t(int fd, const void* data, size_t size
 std::string os_error_text(int error_number);
 
 // Makes `target` hold exactly `bytes`, creating it when absent.
+// - Links of the last component are followed here, so that a link stays a
+//   link; one that another user planted in a shared folder is refused
+//   (see link_following.hpp).
 // - An existing target must be writable now: a read-only or locked file fails
 //   with the system's error text and is left alone.
-// - A regular file is replaced through a temporary file in the same folder,
-//   flushed to disk and renamed over the target; the temporary file gets the
-//   target's permissions (or the umask's for a new file). On any failure the
-//   temporary file is removed and the target keeps its old content.
+// - A regular file is replaced through a new file in the same folder,
+//   unnamed while it is written (a named hidden one where the file system
+//   has no unnamed files), flushed to disk and only then renamed over the
+//   target; it gets the target's permissions (or the umask's for a new
+//   file). On any failure the new file goes and the target keeps its old
+//   content; a process killed while writing leaves nothing behind.
 // - Where no file can be created beside the target (a folder the user may not
 //   write to) and for anything but a regular file (a device, a pipe), the
 //   bytes are written into the target in place.

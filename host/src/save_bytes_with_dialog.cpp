@@ -4,6 +4,7 @@
 
 #include "host/src/file_name.hpp"
 #include "host/src/replace_file.hpp"
+#include "host/src/save_writes.hpp"
 #include "platform/dialogs.hpp"
 #include "util/url.hpp"
 
@@ -39,7 +40,12 @@ util::Result<bool> save_bytes_with_dialog(const hostkit::AppHandle& app, std::st
   if (!choice) return false;
   auto path = chosen_path(*choice);
   if (!path) return std::move(path).error();
-  if (auto written = replace_file_contents(*path, bytes); !written)
+  const auto ticket = save_writes().begin();
+  if (!ticket) return util::make_error(std::string(kProgramEndingText));
+  const WriteSyscall write = [](int fd, const void* data, size_t size) {
+    return save_writes().write(fd, data, size);
+  };
+  if (auto written = replace_file_contents(*path, bytes, write); !written)
     return std::move(written).error();
   return true;
 }

@@ -1,5 +1,6 @@
 #include "host/src/save_file.hpp"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -7,10 +8,21 @@
 
 #include "host/src/file_name.hpp"
 #include "host/src/save_bytes_with_dialog.hpp"
+#include "host/src/save_writes.hpp"
+#include "shell/resource_table.hpp"
 #include "shell/runtime.hpp"
 
 namespace host {
 namespace {
+
+constexpr std::chrono::seconds kFinishWithin{30};
+constexpr std::chrono::seconds kStopWithin{5};
+
+// Released by the shell's clean-up before exit, newest resource first.
+class SavesFinishedAtExit final : public hostkit::Resource {
+ public:
+  ~SavesFinishedAtExit() override { save_writes().end(kFinishWithin, kStopWithin); }
+};
 
 std::string suggested_file_name(const hostkit::Headers& headers) {
   const auto header = headers.find(std::string(kFileNameHeader));
@@ -57,6 +69,10 @@ void start_lx_save_file(hostkit::AppHandle app, hostkit::InvokeRequest request) 
       owned->responder.reject(e.what());  // e.g. no memory for the copy
     }
   });
+}
+
+void finish_saves_at_exit(const hostkit::AppHandle& app) {
+  app.app_resources().add(std::make_shared<SavesFinishedAtExit>());
 }
 
 }  // namespace host

@@ -21,4 +21,9 @@ inline constexpr std::string_view kRawBodyRequiredText = "lx_save_file expects a
 // without holding a worker.
 void start_lx_save_file(hostkit::AppHandle app, hostkit::InvokeRequest request);
 
+// Makes the shell's clean-up before exit wait for the saves being written
+// (up to 30 s, then they are stopped cleanly): a process that ends in the
+// middle of a write loses the user's save.
+void finish_saves_at_exit(const hostkit::AppHandle& app);
+
 }  // namespace host

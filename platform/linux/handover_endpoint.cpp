@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <list>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/linux/handover_frame.hpp"
 #include "platform/linux/os_error.hpp"
@@ -23,10 +23,12 @@ namespace platform::linux_impl {
 struct HandoverEndpoint::Shared {
   HandoverReceiver receiver;
   MainThreadPoster post;
-  int wake_fd = -1;  // readable once the endpoint closes
+  // The event loop tells the serving thread which connection's message it
+  // has handled by writing the connection's number here.
+  UniqueFd handled_read;
+  UniqueFd handled_write;
 
   std::mutex mutex;
-  std::condition_variable changed;
   bool closing = false;
 };
 
@@ -34,105 +36,189 @@ namespace {
 
 using Shared = HandoverEndpoint::Shared;
 
-std::optional<HandoverMessage> read_frame(int fd, int wake_fd) {
-  const auto deadline = Clock::now() + kFrameReadTimeout;
+// How long the serving thread leaves the listener alone when the process is
+// out of descriptors (the pending connection stays readable).
+constexpr std::chrono::milliseconds kAcceptPause{50};
+
+struct Peer {
+  enum class Stage { kReading, kDelivering, kAnswering };
+  uint64_t number;
+  UniqueFd fd;
+  Clock::time_point deadline;
+  Stage stage = Stage::kReading;
   HandoverFrameReader reader;
-  std::string chunk;
-  while (reader.state() == HandoverFrameReader::State::kIncomplete) {
-    chunk.clear();
-    if (read_some(fd, chunk, 65536, deadline, wake_fd) != IoResult::kOk) return std::nullopt;
-    // A frame is one message: bytes after it are ignored.
-    reader.feed(chunk);
-  }
-  if (reader.state() != HandoverFrameReader::State::kComplete) return std::nullopt;
-  return reader.message();
-}
-
-// Runs `message` through the receiver on the event loop and waits until it
-// has returned. False when the endpoint closed or the loop never ran it.
-bool deliver(const std::shared_ptr<Shared>& shared, HandoverMessage message) {
-  if (!shared->post) return false;
-  auto done = std::make_shared<bool>(false);
-  shared->post([shared, done, message = std::move(message)] {
-    bool closing;
-    {
-      std::lock_guard lock(shared->mutex);
-      closing = shared->closing;
-    }
-    if (!closing && shared->receiver) shared->receiver(message);
-    {
-      std::lock_guard lock(shared->mutex);
-      *done = true;
-    }
-    shared->changed.notify_all();
-  });
-  std::unique_lock lock(shared->mutex);
-  shared->changed.wait_for(lock, kReceiverWaitLimit, [&] { return *done || shared->closing; });
-  return *done;
-}
-
-void serve_connection(const std::shared_ptr<Shared>& shared, UniqueFd connection) {
-  // Only processes of this user may hand over.
-  const auto uid = peer_uid(connection.get());
-  if (!uid || *uid != ::geteuid()) return;
-  auto message = read_frame(connection.get(), shared->wake_fd);
-  if (!message) return;  // silent, partial, oversized or cut off
-  const bool known =
-      message->data_id == kHandoverDataId || message->data_id == kHandoverLegacyDataId;
-  if (known && !deliver(shared, std::move(*message))) return;
-  write_all(connection.get(), encode_handover_answer(), Clock::now() + std::chrono::seconds(1),
-            shared->wake_fd);
-}
-
-struct Connection {
-  std::thread thread;
-  std::shared_ptr<std::atomic<bool>> finished;
+  std::string unsent;  // what is left of the answer
+  bool done = false;   // to be closed
 };
 
-void reap_finished(std::list<Connection>& connections) {
-  for (auto it = connections.begin(); it != connections.end();) {
-    if (it->finished->load()) {
-      it->thread.join();
-      it = connections.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+// One thread serves every connection: it accepts while there is room, reads
+// frames, hands complete messages to the event loop and writes the answers.
+class Server {
+ public:
+  Server(std::shared_ptr<Shared> shared, int listener, int stop_fd)
+      : shared_(std::move(shared)), listener_(listener), stop_fd_(stop_fd) {}
 
-void accept_loop(std::shared_ptr<Shared> shared, int listener) {
-  std::list<Connection> connections;
-  for (;;) {
-    pollfd fds[2] = {{listener, POLLIN, 0}, {shared->wake_fd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents != 0) break;
-    UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!connection.valid()) {
-      // Out of descriptors: the pending connection stays readable, so pause
-      // instead of spinning.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  void run() {
+    for (;;) {
+      std::vector<pollfd> fds = watched();
+      if (::poll(fds.data(), fds.size(), timeout_ms()) < 0 && errno != EINTR) return;
+      if (fds[0].revents != 0) return;  // the endpoint closes
+      if (fds[1].revents != 0) take_handled();
+      for (size_t i = 3; i < fds.size(); ++i) {
+        if (fds[i].revents != 0) serve(*peers_[i - 3]);
       }
-      continue;
-    }
-    reap_finished(connections);
-    if (connections.size() >= kMaxConnections) continue;  // closed unread
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    try {
-      std::thread thread([shared, finished, connection = std::move(connection)]() mutable {
-        serve_connection(shared, std::move(connection));
-        finished->store(true);
-      });
-      connections.push_back({std::move(thread), finished});
-    } catch (const std::system_error&) {
-      // No thread to spare: the connection is dropped with the lambda.
+      if (fds[2].revents != 0) accept_new();
+      const auto now = Clock::now();
+      for (auto& peer : peers_) {
+        if (now >= peer->deadline) peer->done = true;  // too slow: dropped without an answer
+      }
+      std::erase_if(peers_, [](const auto& peer) { return peer->done; });
     }
   }
-  for (auto& connection : connections) connection.thread.join();
-}
+
+ private:
+  std::vector<pollfd> watched() const {
+    const bool room = peers_.size() < kMaxConnections && Clock::now() >= accept_paused_until_;
+    std::vector<pollfd> fds = {{stop_fd_, POLLIN, 0},
+                               {shared_->handled_read.get(), POLLIN, 0},
+                               {room ? listener_ : -1, POLLIN, 0}};
+    for (const auto& peer : peers_) {
+      switch (peer->stage) {
+        case Peer::Stage::kReading:
+          fds.push_back({peer->fd.get(), POLLIN, 0});
+          break;
+        case Peer::Stage::kDelivering:  // nothing to do until the event loop reports back
+          fds.push_back({-1, 0, 0});
+          break;
+        case Peer::Stage::kAnswering:
+          fds.push_back({peer->fd.get(), POLLOUT, 0});
+          break;
+      }
+    }
+    return fds;
+  }
+
+  // Until the next deadline, or the end of a pause in accepting.
+  int timeout_ms() const {
+    const auto now = Clock::now();
+    std::optional<Clock::time_point> next;
+    if (accept_paused_until_ > now) next = accept_paused_until_;
+    for (const auto& peer : peers_) {
+      if (!next || peer->deadline < *next) next = peer->deadline;
+    }
+    if (!next) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+    return int(std::max<int64_t>(left.count(), 0));
+  }
+
+  void accept_new() {
+    while (peers_.size() < kMaxConnections) {
+      UniqueFd connection(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!connection.valid()) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          accept_paused_until_ = Clock::now() + kAcceptPause;
+        return;
+      }
+      // Only processes of this user may hand over.
+      const auto uid = peer_uid(connection.get());
+      if (!uid || *uid != ::geteuid()) continue;
+      auto peer = std::make_unique<Peer>();
+      peer->number = ++last_number_;
+      peer->fd = std::move(connection);
+      peer->deadline = Clock::now() + kFrameReadTimeout;
+      peers_.push_back(std::move(peer));
+    }
+  }
+
+  void serve(Peer& peer) {
+    if (peer.stage == Peer::Stage::kReading) read_frame(peer);
+    if (peer.stage == Peer::Stage::kAnswering) write_answer(peer);
+  }
+
+  void read_frame(Peer& peer) {
+    char buffer[65536];
+    while (peer.reader.state() == HandoverFrameReader::State::kIncomplete) {
+      const ssize_t got = ::recv(peer.fd.get(), buffer, sizeof buffer, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (got <= 0) {
+        peer.done = true;  // cut off before the frame was whole
+        return;
+      }
+      // A frame is one message: bytes after it are ignored.
+      peer.reader.feed(std::string_view(buffer, size_t(got)));
+    }
+    if (peer.reader.state() != HandoverFrameReader::State::kComplete) {
+      peer.done = true;  // oversized
+      return;
+    }
+    const HandoverMessage& message = peer.reader.message();
+    const bool known =
+        message.data_id == kHandoverDataId || message.data_id == kHandoverLegacyDataId;
+    if (known && !deliver(peer.number, message)) {
+      peer.done = true;
+      return;
+    }
+    if (known) {
+      peer.stage = Peer::Stage::kDelivering;
+      peer.deadline = Clock::now() + kReceiverWaitLimit;
+    } else {
+      start_answer(peer);
+    }
+  }
+
+  // Runs the message through the receiver on the event loop, which then
+  // reports the connection's number back.
+  bool deliver(uint64_t number, HandoverMessage message) {
+    if (!shared_->post) return false;
+    shared_->post([shared = shared_, number, message = std::move(message)] {
+      bool closing;
+      {
+        std::lock_guard lock(shared->mutex);
+        closing = shared->closing;
+      }
+      if (!closing && shared->receiver) shared->receiver(message);
+      // At most kMaxConnections numbers wait in the pipe, far below its size.
+      [[maybe_unused]] auto ignored = ::write(shared->handled_write.get(), &number, sizeof number);
+    });
+    return true;
+  }
+
+  void take_handled() {
+    uint64_t number;
+    while (::read(shared_->handled_read.get(), &number, sizeof number) == sizeof number) {
+      for (auto& peer : peers_) {
+        if (peer->number == number && peer->stage == Peer::Stage::kDelivering) start_answer(*peer);
+      }
+    }
+  }
+
+  void start_answer(Peer& peer) {
+    peer.stage = Peer::Stage::kAnswering;
+    peer.unsent = encode_handover_answer();
+    peer.deadline = Clock::now() + std::chrono::seconds(1);
+    write_answer(peer);
+  }
+
+  void write_answer(Peer& peer) {
+    while (!peer.unsent.empty()) {
+      const ssize_t sent =
+          ::send(peer.fd.get(), peer.unsent.data(), peer.unsent.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (sent < 0) break;
+      peer.unsent.erase(0, size_t(sent));
+    }
+    peer.done = true;
+  }
+
+  std::shared_ptr<Shared> shared_;
+  int listener_;
+  int stop_fd_;
+  std::vector<std::unique_ptr<Peer>> peers_;
+  uint64_t last_number_ = 0;
+  Clock::time_point accept_paused_until_{};
+};
 
 }  // namespace
 
@@ -150,10 +236,12 @@ util::Result<std::unique_ptr<HandoverEndpoint>> HandoverEndpoint::open(
   endpoint->socket_path_ = socket_path;
   endpoint->listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!endpoint->listener_.valid()) return util::make_error(os_error_text(errno));
-  ::unlink(path.c_str());  // a stale socket of an instance that crashed
+  // A stale socket of an instance that crashed, or an empty folder left in
+  // its place.
+  if (::unlink(path.c_str()) != 0 && errno == EISDIR) ::rmdir(path.c_str());
   if (::bind(endpoint->listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
           0 ||
-      ::listen(endpoint->listener_.get(), 64) != 0) {
+      ::listen(endpoint->listener_.get(), SOMAXCONN) != 0) {
     return util::make_error(os_error_text(errno));
   }
   struct stat info {};
@@ -162,6 +250,7 @@ util::Result<std::unique_ptr<HandoverEndpoint>> HandoverEndpoint::open(
     endpoint->socket_inode_ = info.st_ino;
   }
   int wake[2];
+  int handled[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int error = errno;
     ::unlink(path.c_str());
@@ -169,13 +258,21 @@ util::Result<std::unique_ptr<HandoverEndpoint>> HandoverEndpoint::open(
   }
   endpoint->wake_read_ = UniqueFd(wake[0]);
   endpoint->wake_write_ = UniqueFd(wake[1]);
+  if (::pipe2(handled, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    return util::make_error(os_error_text(error));
+  }
 
   endpoint->shared_ = std::make_shared<Shared>();
   endpoint->shared_->receiver = std::move(receiver);
   endpoint->shared_->post = std::move(post);
-  endpoint->shared_->wake_fd = endpoint->wake_read_.get();
+  endpoint->shared_->handled_read = UniqueFd(handled[0]);
+  endpoint->shared_->handled_write = UniqueFd(handled[1]);
   try {
-    endpoint->acceptor_ = std::thread(accept_loop, endpoint->shared_, endpoint->listener_.get());
+    endpoint->acceptor_ =
+        std::thread([shared = endpoint->shared_, listener = endpoint->listener_.get(),
+                     stop = endpoint->wake_read_.get()] { Server(shared, listener, stop).run(); });
   } catch (const std::system_error& error) {
     ::unlink(path.c_str());
     return util::make_error(error.what());
@@ -189,7 +286,6 @@ HandoverEndpoint::~HandoverEndpoint() {
     std::lock_guard lock(shared_->mutex);
     shared_->closing = true;
   }
-  shared_->changed.notify_all();
   const char byte = 0;
   [[maybe_unused]] auto ignored = ::write(wake_write_.get(), &byte, 1);
   acceptor_.join();

@@ -1,8 +1,11 @@
 #pragma once
 // The first instance's end of the hand-over: a local stream socket served by
-// a thread of its own. Each connection of the same user is read with a time
-// limit; a complete message is posted to the event loop, and the sender gets
-// its answer once the receiver has returned there.
+// a thread of its own, which serves many connections at once. Each
+// connection of the same user is read with a time limit, so that idle ones
+// end without holding up the others; a complete message is posted to the
+// event loop, and the sender gets its answer once the receiver has returned
+// there. A connection that ends without an answer had its message dropped
+// unread, and its sender may send it again.
 
 #include <sys/types.h>
 
@@ -22,8 +25,9 @@ inline constexpr std::chrono::milliseconds kFrameReadTimeout{2000};
 // How long a connection waits for the event loop to run the receiver; the
 // sender gives up after 10 s anyway.
 inline constexpr std::chrono::milliseconds kReceiverWaitLimit{11000};
-// Connections served at once; more are closed unread.
-inline constexpr size_t kMaxConnections = 16;
+// Connections served at once; more wait in the socket's listen queue until
+// a served one ends.
+inline constexpr size_t kMaxConnections = 64;
 
 class HandoverEndpoint {
  public:

@@ -8,6 +8,11 @@
 
 namespace platform::linux_impl {
 
+bool usable_folder_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
 util::Result<std::filesystem::path> home_folder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return std::filesystem::path(home);
@@ -28,6 +33,20 @@ util::Result<std::filesystem::path> xdg_base_folder(const char* variable, const 
   auto home = home_folder();
   if (!home) return home.error();
   return *home / fallback;
+}
+
+util::Result<std::filesystem::path> program_folder(const char* variable, const char* fallback,
+                                                   const std::string& identifier) {
+  if (!usable_folder_name(identifier)) {
+    return util::make_error("the application identifier is not a usable folder name");
+  }
+  auto base = xdg_base_folder(variable, fallback);
+  if (!base) return base.error();
+  return *base / identifier;
+}
+
+util::Result<std::filesystem::path> cache_dir(const std::string& identifier) {
+  return program_folder("XDG_CACHE_HOME", ".cache", identifier);
 }
 
 }  // namespace platform::linux_impl

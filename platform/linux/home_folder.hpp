@@ -15,4 +15,17 @@ util::Result<std::filesystem::path> home_folder();
 // (e.g. "XDG_CONFIG_HOME", ".config").
 util::Result<std::filesystem::path> xdg_base_folder(const char* variable, const char* fallback);
 
+// A name that stays one folder (or file) inside its parent: not empty, no
+// "/" or NUL, not "." or "..".
+bool usable_folder_name(const std::string& name);
+
+// The program's own folder `identifier` in that base folder; an identifier
+// that is no single folder name is refused.
+util::Result<std::filesystem::path> program_folder(const char* variable, const char* fallback,
+                                                   const std::string& identifier);
+
+// The program's per-user cache folder: $XDG_CACHE_HOME, else ~/.cache, joined
+// with `identifier`. Not created here.
+util::Result<std::filesystem::path> cache_dir(const std::string& identifier);
+
 }  // namespace platform::linux_impl

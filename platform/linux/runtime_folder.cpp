@@ -3,11 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "platform/folders.hpp"
-#include "platform/linux/os_error.hpp"
+#include "platform/linux/home_folder.hpp"
+#include "platform/linux/private_folder.hpp"
 
 namespace platform::linux_impl {
 namespace {
@@ -20,18 +19,14 @@ bool is_private_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-util::Result<std::filesystem::path> instance_runtime_folder() {
+util::Result<std::filesystem::path> instance_runtime_folder(const std::string& identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/' && is_private_folder(runtime)) {
     return std::filesystem::path(runtime);
   }
-  const auto folder = temp_dir() / ("lorivex-" + std::to_string(::geteuid()));
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return util::make_error("cannot create " + folder.string() + ": " + os_error_text(errno));
-  }
-  if (!is_private_folder(folder)) {
-    return util::make_error(folder.string() + " is not a private folder of this user");
-  }
+  auto folder = cache_dir(identifier);
+  if (!folder) return folder.error();
+  if (auto made = ensure_private_folder(*folder); !made) return made.error();
   return folder;
 }
 

@@ -9,10 +9,10 @@
 namespace platform::linux_impl {
 
 // $XDG_RUNTIME_DIR when it is a folder of ours that nobody else may enter;
-// otherwise "lorivex-<uid>" in the temporary folder, created with mode 0700
-// and accepted only when it is a real folder (no link), owned by us, and
-// closed to group and others.
-util::Result<std::filesystem::path> instance_runtime_folder();
+// otherwise the program's cache folder, made private (see private_folder.hpp).
+// Never a folder that other users share: one of them could create it first
+// and so switch the single instance off.
+util::Result<std::filesystem::path> instance_runtime_folder(const std::string& identifier);
 
 // The lock file and socket path of `identifier` in that folder.
 std::filesystem::path instance_lock_path(const std::filesystem::path& folder,

@@ -22,12 +22,4 @@ util::Result<std::filesystem::path> config_dir(const std::string& identifier) {
   return folder / win::to_wide(identifier);
 }
 
-std::filesystem::path temp_dir() {
-  wchar_t buffer[MAX_PATH + 2];
-  DWORD length = GetTempPathW(static_cast<DWORD>(std::size(buffer)), buffer);
-  if (length == 0 || length >= std::size(buffer))
-    return std::filesystem::path(L"C:\\Windows\\Temp");
-  return std::filesystem::path(std::wstring(buffer, length));
-}
-
 }  // namespace platform

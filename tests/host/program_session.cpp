@@ -32,8 +32,10 @@ pid_t start_xvfb(std::string& name) {
     ::dup2(devnull, 0);
     ::dup2(devnull, 1);
     ::dup2(devnull, 2);
+    // -noreset: without it the server resets when its last client leaves,
+    // and a program started right after one that ended finds no display.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -168,7 +170,7 @@ std::map<std::string, std::string> UserFolders::environment() const {
           {"XDG_CONFIG_HOME", config()},
           {"XDG_DATA_HOME", data()},
           {"XDG_RUNTIME_DIR", runtime()},
-          {"XDG_CACHE_HOME", root() + "/cache"}};
+          {"XDG_CACHE_HOME", cache()}};
 }
 
 std::string fixture_program() { return LORIVEX_FIXTURE_PROGRAM; }

@@ -48,8 +48,9 @@ class PrivateDisplay {
   std::string problem_;
 };
 
-// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR as fresh private
-// folders, so locks, sockets and files of one test never meet another's.
+// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and XDG_CACHE_HOME
+// as fresh private folders, so locks, sockets and files of one test never
+// meet another's.
 class UserFolders {
  public:
   UserFolders();
@@ -57,6 +58,7 @@ class UserFolders {
   std::string config() const { return root_.path() + "/config"; }
   std::string data() const { return root_.path() + "/data"; }
   std::string runtime() const { return root_.path() + "/run"; }
+  std::string cache() const { return root_.path() + "/cache"; }  // left for the program to create
   std::string root() const { return root_.path(); }
   // The geometry file of the program.
   std::string window_state_file() const;

@@ -1,8 +1,11 @@
 // Start-up of the program as a user meets it: the window, its colour before
 // the page paints, deep links given at start, and the URL scheme handler.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "tests/host/program_session.hpp"
@@ -50,7 +53,19 @@ TEST_F(StartupTest, WindowAppearsCentredUndecoratedAndClosingSavesItsGeometry) {
 }
 
 // The page paints its upper half and leaves the lower half transparent, where
-// the background chosen at set-up shows.
+// the background chosen at set-up shows. True once the band is on screen.
+bool wait_for_painted_band(const testing_support::XWindowInfo& window) {
+  const int x = window.x + window.width / 2;
+  const int y = window.y + window.height / 4;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto band = screen_pixel(x, y);
+    if (band && band->red == 0 && band->green == 128 && band->blue == 255) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
 struct ThemeCase {
   const char* gtk_theme;
   Pixel background;
@@ -63,19 +78,10 @@ TEST_P(BackgroundTest, WindowBackgroundFollowsTheSystemTheme) {
   ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
   const auto window = wait_for_mapped_window(kWindowTitle, 30s);
   ASSERT_TRUE(window);
-  const int x = window->x + window->width / 2;
-  const int band_y = window->y + window->height / 4;
-  const int clear_y = window->y + window->height * 3 / 4;
   // Wait until the page has painted its band, then read the clear half.
-  std::optional<Pixel> band;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    band = screen_pixel(x, band_y);
-    if (band && band->red == 0 && band->green == 128 && band->blue == 255) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(band && band->blue == 255) << "the page never painted";
-  const auto clear = screen_pixel(x, clear_y);
+  ASSERT_TRUE(wait_for_painted_band(*window)) << "the page never painted";
+  const auto clear =
+      screen_pixel(window->x + window->width / 2, window->y + window->height * 3 / 4);
   ASSERT_TRUE(clear);
   EXPECT_EQ(clear->red, GetParam().background.red);
   EXPECT_EQ(clear->green, GetParam().background.green);
@@ -115,6 +121,68 @@ TEST_F(StartupTest, UrlWithAFurtherArgumentIsNoDeepLink) {
   // A start-up delivery would come 4 s after set-up; give it time to show.
   std::this_thread::sleep_for(6s);
   EXPECT_EQ(app->output().find(fixture_line("deep-link")), std::string::npos) << app->output();
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  EXPECT_EQ(info.st_uid, ::geteuid()) << path;
+  return info.st_mode & 07777;
+}
+
+// Starts the program, waits until its page has painted, closes its window;
+// what it printed. (The page's console reaches the output only while the web
+// view keeps its data on disk.)
+std::string run_once(const UserFolders& folders, std::map<std::string, std::string> env = {}) {
+  auto app = launch(folders, {}, std::move(env));
+  const auto window = wait_for_mapped_window(kWindowTitle, 60s);
+  EXPECT_TRUE(window && wait_for_painted_band(*window)) << app->output();
+  EXPECT_TRUE(window && request_close(window->id));
+  EXPECT_EQ(app->wait(30s), 0) << app->output();
+  return app->output();
+}
+
+// What the web view keeps (stored data, the HTTP cache with the pages'
+// addresses and answers) lies in folders of the user that nobody else may
+// enter, and nothing of it in the shared temporary folder.
+TEST_F(StartupTest, WebDataAndCacheLiveInFoldersClosedToOthers) {
+  const std::string tmp = folders_.root() + "/tmp";
+  fs::create_directories(tmp);
+  const std::string cache = folders_.cache() + "/" + kIdentifier;
+  const std::string config = folders_.config() + "/" + kIdentifier;
+  const std::vector<std::string> created = {folders_.cache(), cache, config, config + "/webview"};
+  run_once(folders_, {{"TMPDIR", tmp}});
+  for (const auto& folder : created) EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  EXPECT_FALSE(fs::is_empty(cache)) << "the web view's cache is elsewhere";
+  for (const auto& entry : fs::directory_iterator(tmp)) {
+    EXPECT_EQ(entry.path().filename().string().find(kIdentifier), std::string::npos)
+        << entry.path();
+  }
+
+  // A folder of the user's that an older version left open is closed.
+  ::chmod(cache.c_str(), 0755);
+  run_once(folders_, {{"TMPDIR", tmp}});
+  EXPECT_EQ(mode_of(cache), 0700u);
+}
+
+TEST_F(StartupTest, AWebFolderOwnedByAnotherUserIsRefusedAndLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const std::function<std::string(const UserFolders&)> places[] = {
+      [](const UserFolders& f) { return f.cache() + "/" + kIdentifier; },
+      [](const UserFolders& f) { return f.config() + "/" + kIdentifier + "/webview"; },
+  };
+  for (const auto& place : places) {
+    UserFolders folders;
+    const std::string foreign = place(folders);
+    SCOPED_TRACE(foreign);
+    fs::create_directories(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 2000, 2000), 0);
+    ASSERT_EQ(::chmod(foreign.c_str(), 0777), 0);
+    const std::string output = run_once(folders);
+    EXPECT_NE(output.find("lorivex: " + foreign + " belongs to another user"), std::string::npos)
+        << output;
+    EXPECT_TRUE(fs::is_empty(foreign));
+  }
 }
 
 // The desktop entry names the program file that ran last.

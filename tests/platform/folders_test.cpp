@@ -1,5 +1,6 @@
 // Where the per-user folders are, for each state of the environment.
 #include "platform/folders.hpp"
+#include "platform/linux/home_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -63,16 +64,25 @@ TEST(Folders, IdentifierThatIsNoSingleFolderNameIsRefused) {
   }
 }
 
-TEST(Folders, TempDirIsTmpdirWhenAbsolute) {
+TEST(Folders, CacheDirFollowsXdgThenHome) {
   const struct {
-    std::optional<std::string> tmpdir;
+    std::optional<std::string> xdg_cache_home;
     std::string expected;
-  } cases[] = {{"/var/tmp/x", "/var/tmp/x"}, {std::nullopt, "/tmp"}, {"", "/tmp"}, {"rel", "/tmp"}};
+  } cases[] = {
+      {"/x/cache", "/x/cache/com.example.lorivex"},
+      {"relative/cache", "/h/.cache/com.example.lorivex"},
+      {"", "/h/.cache/com.example.lorivex"},
+      {std::nullopt, "/h/.cache/com.example.lorivex"},
+  };
   for (const auto& c : cases) {
     ScopedEnv env;
-    env.set("TMPDIR", c.tmpdir);
-    EXPECT_EQ(platform::temp_dir().string(), c.expected);
+    env.set("XDG_CACHE_HOME", c.xdg_cache_home);
+    env.set("HOME", "/h");
+    auto dir = platform::linux_impl::cache_dir("com.example.lorivex");
+    ASSERT_TRUE(dir.ok()) << dir.error_message();
+    EXPECT_EQ(dir->string(), c.expected);
   }
+  EXPECT_FALSE(platform::linux_impl::cache_dir("../evil").ok());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A private home for probe children: HOME, the XDG folders, the runtime
-// folder and TMPDIR all inside one temporary folder.
+// folder and TMPDIR all inside one temporary folder. The cache folder is
+// left for the probe to create.
 
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@ struct ProbeHome {
   std::filesystem::path data = root.path() / "data";
   std::filesystem::path config = root.path() / "config";
   std::filesystem::path tmp = root.path() / "tmp";
+  std::filesystem::path cache = root.path() / "cache";
 
   ProbeHome() {
     for (const auto& folder : {home, runtime, data, config, tmp}) {
@@ -33,6 +35,7 @@ struct ProbeHome {
                   {"XDG_RUNTIME_DIR", runtime.string()},
                   {"XDG_DATA_HOME", data.string()},
                   {"XDG_CONFIG_HOME", config.string()},
+                  {"XDG_CACHE_HOME", cache.string()},
                   {"TMPDIR", tmp.string()}};
     for (auto& [name, value] : extra) result.env[name] = value;
     return result;

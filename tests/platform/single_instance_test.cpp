@@ -4,14 +4,19 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <thread>
 
+#include "platform/linux/handover_endpoint.hpp"
 #include "platform/linux/handover_frame.hpp"
 #include "tests/platform/probe_home.hpp"
 #include "util/utf8.hpp"
@@ -282,29 +287,209 @@ TEST_F(SingleInstance, KilledFirstLeavesAStaleSocketThatTheNextFirstReplaces) {
 }
 
 TEST_F(SingleInstance, FirstInstanceWhoseSocketCannotBeBoundStillRunsAndEndsCleanly) {
-  std::filesystem::create_directories(socket_path);  // a folder blocks the name
+  std::filesystem::create_directories(socket_path / "kept");  // a folder blocks the name
   auto first = start_first();
   const auto ended = launch_second({"nowhere"});
   EXPECT_EQ(read_file(home.root.path() / "ready-second"), "second");
   EXPECT_EQ(ended.code, 0);
   EXPECT_FALSE(std::filesystem::exists(record));
+  EXPECT_TRUE(std::filesystem::is_directory(socket_path / "kept"));
   stop(*first);
 }
 
-TEST_F(SingleInstance, RuntimeFolderOpenToOthersIsNotUsed) {
-  // A runtime folder others can enter is passed over for a private one
-  // under the temporary folder.
-  ::chmod(home.runtime.c_str(), 0777);
+// Leftovers at the lock's or the socket's name in the private folder do not
+// switch the single instance off, and a link there is never followed.
+TEST_F(SingleInstance, LeftoversAtTheLockAndSocketNamesAreClearedAndLinksNotFollowed) {
+  const auto elsewhere = home.root.path() / "elsewhere.txt";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link at the lock", [&] { std::filesystem::create_symlink(elsewhere, lock_path); }},
+      {"dangling link at the lock",
+       [&] { std::filesystem::create_symlink(home.root.path() / "absent", lock_path); }},
+      {"folder at the lock", [&] { std::filesystem::create_directory(lock_path); }},
+      {"pipe at the lock", [&] { ASSERT_EQ(::mkfifo(lock_path.c_str(), 0600), 0); }},
+      {"folder at the socket", [&] { std::filesystem::create_directory(socket_path); }},
+      {"link at the socket", [&] { std::filesystem::create_symlink(elsewhere, socket_path); }},
+  };
+  size_t delivered = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(elsewhere, "keep");
+    std::filesystem::remove(lock_path);
+    c.plant();
+    auto first = start_first();
+    EXPECT_EQ(launch_second({c.what}).code, 0);
+    ASSERT_EQ(received().size(), ++delivered);
+    EXPECT_EQ(received().back().args.back(), c.what);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(lock_path)));
+    EXPECT_EQ(read_file(elsewhere), "keep");
+    EXPECT_FALSE(std::filesystem::exists(home.root.path() / "absent"));
+    stop(*first);
+  }
+}
+
+// Without a private runtime folder the instance files live in the program's
+// cache folder, which is the user's own, closed to others.
+TEST_F(SingleInstance, WithoutAPrivateRuntimeFolderTheCacheFolderServes) {
+  const auto fallback = home.cache / kIdentifier;
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> unset;
+  } cases[] = {
+      {"runtime folder open to others", [&] { ::chmod(home.runtime.c_str(), 0777); }, {}},
+      {"no runtime folder", [] {}, {"XDG_RUNTIME_DIR"}},
+  };
+  size_t delivered = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    auto options = probe_options((home.root.path() / c.what).string());
+    options.unset_env = c.unset;
+    options.env.erase("XDG_RUNTIME_DIR");
+    if (c.unset.empty()) options.env["XDG_RUNTIME_DIR"] = home.runtime.string();
+    Child first(kProbe, {}, options);
+    ASSERT_TRUE(wait_for_file(home.root.path() / c.what));
+    EXPECT_EQ(read_file(home.root.path() / c.what), "first");
+    EXPECT_FALSE(std::filesystem::exists(socket_path));
+    struct stat info {};
+    ASSERT_EQ(::stat(fallback.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::exists(fallback / (std::string(kIdentifier) + "-sic")));
+    auto second = probe_options((home.root.path() / "ready-second").string());
+    second.unset_env = c.unset;
+    second.env.erase("XDG_RUNTIME_DIR");
+    if (c.unset.empty()) second.env["XDG_RUNTIME_DIR"] = home.runtime.string();
+    EXPECT_EQ(run(kProbe, {c.what}, second).code, 0);
+    ASSERT_EQ(received().size(), ++delivered);
+    stop(first);
+  }
+}
+
+TEST_F(SingleInstance, ACacheFolderOfAnotherUserIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  ::chmod(home.runtime.c_str(), 0777);  // so that the cache folder is the one to use
+  const auto foreign = home.cache / kIdentifier;
+  std::filesystem::create_directories(foreign);
+  ASSERT_EQ(::chown(foreign.c_str(), 2000, 2000), 0);
+  ASSERT_EQ(::chmod(foreign.c_str(), 0777), 0);
+  auto options = probe_options((home.root.path() / "ready").string());
+  options.stderr_file = home.root.path() / "stderr.txt";
+  Child first(kProbe, {}, options);
+  ASSERT_TRUE(wait_for_file(home.root.path() / "ready"));
+  EXPECT_EQ(read_file(home.root.path() / "ready"), "first");
+  EXPECT_NE(read_file(home.root.path() / "stderr.txt")
+                .find(foreign.string() + " belongs to another user"),
+            std::string::npos)
+      << read_file(home.root.path() / "stderr.txt");
+  EXPECT_TRUE(std::filesystem::is_empty(foreign));
+  stop(first);
+}
+
+// Connections that send nothing end on their own time limit, all at once,
+// and never keep a real launch out, however many there are.
+TEST_F(SingleInstance, IdleConnectionsDoNotKeepARealLaunchOut) {
+  using platform::linux_impl::kMaxConnections;
   auto first = start_first();
-  EXPECT_FALSE(std::filesystem::exists(socket_path));
-  const auto fallback = home.tmp / ("lorivex-" + std::to_string(::geteuid()));
-  struct stat info {};
-  ASSERT_EQ(::stat(fallback.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_TRUE(std::filesystem::exists(fallback / (std::string(kIdentifier) + "-sic")));
-  EXPECT_EQ(launch_second({"via-fallback"}).code, 0);
-  EXPECT_EQ(received().size(), 1u);
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (size_t i = 0; i < kMaxConnections + 16; ++i) {
+    idle.push_back(std::make_unique<RawClient>(socket_path));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  EXPECT_EQ(launch_second({"lorivex:past-the-idle"}).code, 0);
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_EQ(received()[0].args.back(), "lorivex:past-the-idle");
   stop(*first);
+}
+
+std::set<std::string> last_args(const std::vector<Received>& messages) {
+  std::set<std::string> args;
+  for (const auto& m : messages) args.insert(m.args.back());
+  return args;
+}
+
+TEST_F(SingleInstance, AHundredFramesSentAtOnceAreAllDelivered) {
+  constexpr int kSenders = 100;
+  auto first = start_first();
+
+  // Raw frames: all connections open and sent before any answer is read.
+  std::vector<std::unique_ptr<RawClient>> clients;
+  std::set<std::string> sent;
+  for (int i = 0; i < kSenders; ++i) {
+    clients.push_back(std::make_unique<RawClient>(socket_path));
+    ASSERT_TRUE(clients.back()->connected());
+    const std::string arg = "raw-" + std::to_string(i);
+    sent.insert(arg);
+    clients.back()->send(encode_handover_frame({1543, std::string("/w\0", 3) + arg}));
+  }
+  for (auto& client : clients) EXPECT_EQ(client->read_to_end(), kAnswer);
+  EXPECT_EQ(last_args(received()), sent);
+
+  // Real launches, each retrying what the busy first instance turned away.
+  std::vector<std::unique_ptr<Child>> launches;
+  for (int i = 0; i < kSenders; ++i) {
+    const std::string arg = "launch-" + std::to_string(i);
+    sent.insert(arg);
+    launches.push_back(std::make_unique<Child>(
+        kProbe, std::vector<std::string>{arg},
+        probe_options((home.root.path() / ("second-" + std::to_string(i))).string())));
+  }
+  for (auto& launch : launches) {
+    const auto ended = launch->wait(std::chrono::seconds(60));  // a hundred start at once
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->code, 0);
+  }
+  const auto delivered = last_args(received());
+  const auto launched =
+      std::count_if(delivered.begin(), delivered.end(),
+                    [](const std::string& arg) { return arg.starts_with("launch-"); });
+  std::printf("frames of launches delivered out of %d sent at once: %zd\n", kSenders, launched);
+  EXPECT_EQ(delivered, sent);
+  EXPECT_EQ(received().size(), size_t(2 * kSenders));
+  stop(*first);
+}
+
+// A first instance that closes a connection without answering has not
+// delivered its frame: the launch sends it again and is answered then.
+TEST_F(SingleInstance, ALaunchSendsAgainWhenItsConnectionEndsUnanswered) {
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+
+  // A stand-in first instance: turns the first connection away, answers the second.
+  std::vector<std::string> frames;
+  std::thread stand_in([&] {
+    for (int connection = 0; connection < 2; ++connection) {
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      platform::linux_impl::HandoverFrameReader reader;
+      char buffer[4096];
+      while (reader.state() == platform::linux_impl::HandoverFrameReader::State::kIncomplete) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        reader.feed(std::string_view(buffer, size_t(got)));
+      }
+      frames.push_back(reader.message().payload);
+      if (connection == 1) ::send(fd, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
+      ::close(fd);
+    }
+  });
+  const auto ended = launch_second({"lorivex:again"});
+  stand_in.join();
+  EXPECT_EQ(ended.code, 0);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], frames[1]);
+  EXPECT_NE(frames[0].find("lorivex:again"), std::string::npos);
+  ::close(listener);
+  ::close(lock);
 }
 
 }  // namespace

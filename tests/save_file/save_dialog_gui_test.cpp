@@ -35,15 +35,34 @@ struct ShownDialog {
   std::string selected_filter;
 };
 
-GtkWidget* find_open_file_chooser() {
+// A dialog the test waits for, and what it does there as a person would.
+struct Step {
+  enum class Dialog { kChooser, kQuestion } dialog;
+  std::function<void(GtkWidget*)> act;
+};
+
+GtkWidget* find_open(Step::Dialog dialog) {
   GtkWidget* found = nullptr;
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* it = toplevels; it; it = it->next) {
     auto* widget = GTK_WIDGET(it->data);
-    if (GTK_IS_FILE_CHOOSER(widget) && gtk_widget_get_mapped(widget)) found = widget;
+    const bool wanted = dialog == Step::Dialog::kChooser ? GTK_IS_FILE_CHOOSER(widget)
+                                                         : GTK_IS_MESSAGE_DIALOG(widget);
+    if (wanted && gtk_widget_get_mapped(widget)) found = widget;
   }
   g_list_free(toplevels);
   return found;
+}
+
+// The question's main and secondary text, one after the other.
+std::string question_text(GtkWidget* dialog) {
+  gchar* text = nullptr;
+  gchar* secondary = nullptr;
+  g_object_get(dialog, "text", &text, "secondary-text", &secondary, nullptr);
+  std::string both = std::string(text ? text : "") + "\n" + (secondary ? secondary : "");
+  g_free(text);
+  g_free(secondary);
+  return both;
 }
 
 ShownDialog read_dialog(GtkWidget* widget) {
@@ -78,18 +97,18 @@ class SaveDialogOnDisplay : public ::testing::Test {
     platform::gtk::mark_main_thread();
   }
 
-  // Sends the request and runs the GTK loop until it is answered; `answer`
-  // acts on the dialog once it is on screen.
-  PageAnswer save_on_display(PendingSave pending, const std::function<void(GtkWidget*)>& act) {
+  // Sends the request and runs the GTK loop until it is answered, taking the
+  // steps in order as their dialogs come on screen.
+  PageAnswer save_on_display(PendingSave pending, std::vector<Step> steps) {
     struct Run {
       GMainLoop* loop;
-      const std::function<void(GtkWidget*)>* act;
-      ShownDialog* shown;
+      const std::vector<Step>* steps;
+      SaveDialogOnDisplay* test;
       std::future<PageAnswer>* answer;
-      bool acted = false;
+      size_t next = 0;
     };
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    Run run{loop, &act, &shown, &pending.answer};
+    Run run{loop, &steps, this, &pending.answer};
     host::start_lx_save_file(app, std::move(pending.request));
     const guint poll = g_timeout_add(
         kPollMs,
@@ -99,12 +118,16 @@ class SaveDialogOnDisplay : public ::testing::Test {
             g_main_loop_quit(run->loop);
             return G_SOURCE_REMOVE;
           }
-          if (!run->acted) {
-            if (GtkWidget* dialog = find_open_file_chooser()) {
-              *run->shown = read_dialog(dialog);
-              run->acted = true;
+          if (run->next < run->steps->size()) {
+            const Step& step = (*run->steps)[run->next];
+            if (GtkWidget* dialog = find_open(step.dialog)) {
+              if (step.dialog == Step::Dialog::kChooser)
+                run->test->shown = read_dialog(dialog);
+              else
+                run->test->question = question_text(dialog);
+              ++run->next;
               gdk_display_sync(gdk_display_get_default());
-              (*run->act)(dialog);
+              step.act(dialog);
             }
           }
           return G_SOURCE_CONTINUE;
@@ -129,13 +152,37 @@ class SaveDialogOnDisplay : public ::testing::Test {
     return pending.answer.get();
   }
 
+  PageAnswer save_on_display(PendingSave pending, std::function<void(GtkWidget*)> act) {
+    return save_on_display(std::move(pending), {{Step::Dialog::kChooser, std::move(act)}});
+  }
+
   static std::string window_id(GtkWidget* dialog) {
     return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(dialog)));
+  }
+
+  // Types `path` over the suggested name and presses Return.
+  static void type_path(GtkWidget* chooser, const std::filesystem::path& path) {
+    const std::string id = window_id(chooser);
+    xdotool("windowfocus --sync " + id);
+    xdotool("key --window " + id + " ctrl+a");
+    xdotool("type --delay 2 " + quoted(path.string()));
+    xdotool("key Return");
+  }
+
+  // Leaves `path` in the name field as if typed, then presses Return. (Keys
+  // typed one by one race with GTK's completion of "report" to an existing
+  // "report.csv", which would make it another case.)
+  static void enter_path(GtkWidget* chooser, const std::filesystem::path& path) {
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), path.c_str());
+    const std::string id = window_id(chooser);
+    xdotool("windowfocus --sync " + id);
+    xdotool("key Return");
   }
 
   hostkit::AppHandle app = make_app();
   ScratchFolder folder;
   ShownDialog shown;
+  std::string question;  // the replace question, when one was asked
 };
 
 TEST_F(SaveDialogOnDisplay, TypedPathReceivesTheBytes) {
@@ -143,13 +190,7 @@ TEST_F(SaveDialogOnDisplay, TypedPathReceivesTheBytes) {
   const PageAnswer answer =
       save_on_display(make_save_request({bytes_of("scene,shot\n1,1A\n")},
                                         {{"x-lx-filename", "%E5%88%86%E9%95%9C.csv"}}),
-                      [&](GtkWidget* dialog) {
-                        const std::string id = window_id(dialog);
-                        xdotool("windowfocus --sync " + id);
-                        xdotool("key --window " + id + " ctrl+a");
-                        xdotool("type --delay 2 " + quoted(target.string()));
-                        xdotool("key Return");
-                      });
+                      [&](GtkWidget* dialog) { type_path(dialog, target); });
   ASSERT_TRUE(shown.seen);
   EXPECT_EQ(shown.current_name, "\u5206\u955c.csv");
   EXPECT_EQ(shown.filter_names, std::vector<std::string>{"CSV"});
@@ -157,6 +198,34 @@ TEST_F(SaveDialogOnDisplay, TypedPathReceivesTheBytes) {
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.value, true);
   EXPECT_EQ(read_file(target), "scene,shot\n1,1A\n");
+}
+
+// Typed without an extension, the name gets the filter's one after the
+// chooser closed: the question is about that file, and only a yes replaces it.
+TEST_F(SaveDialogOnDisplay, NameGivenItsExtensionAfterwardsIsReplacedOnlyWhenTheUserSaysSo) {
+  const auto existing = folder / "report.csv";
+  const struct {
+    const char* keys;
+    bool replaced;
+  } cases[] = {{"Escape", false}, {"Return", false}, {"alt+r", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    write_file(existing, "old table");
+    question.clear();
+    const PageAnswer answer = save_on_display(
+        make_save_request({bytes_of("new table")}, {{"x-lx-filename", "report.csv"}}),
+        {{Step::Dialog::kChooser,
+          [&](GtkWidget* dialog) { enter_path(dialog, folder / "report"); }},
+         {Step::Dialog::kQuestion, [&](GtkWidget* dialog) {
+            xdotool("windowfocus --sync " + window_id(dialog));
+            xdotool(std::string("key ") + c.keys);
+          }}});
+    EXPECT_NE(question.find("\u201creport.csv\u201d"), std::string::npos) << question;
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.value, c.replaced);
+    EXPECT_EQ(read_file(existing), c.replaced ? "new table" : "old table");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"report.csv"});
+  }
 }
 
 TEST_F(SaveDialogOnDisplay, EscapeCancels) {

@@ -64,6 +64,10 @@ hostkit::Bytes bytes_of(const std::string& text) {
   return hostkit::Bytes(text.begin(), text.end());
 }
 
+std::span<const uint8_t> as_bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 DialogStandIn::DialogStandIn(Answer answer) : answer_(std::move(answer)) {
   platform::set_save_dialog_stand_in([this](const platform::SaveDialogRequest& request) {
     {
@@ -113,17 +117,12 @@ PageAnswer save(const hostkit::AppHandle& app, PendingSave pending) {
   return pending.answer.get();
 }
 
-std::string run_unprivileged(const std::function<std::string()>& step) {
+std::string run_in_child(const std::function<std::string()>& step) {
   int channel[2];
   if (::pipe(channel) != 0) std::abort();
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    if (::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-          ::setresuid(kNobody, kNobody, kNobody) != 0)
-        ::_exit(3);
-    }
     const std::string result = step();
     (void)!::write(channel[1], result.data(), result.size());
     ::_exit(0);
@@ -135,8 +134,19 @@ std::string run_unprivileged(const std::function<std::string()>& step) {
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "unprivileged step failed";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child step failed";
   return result;
+}
+
+std::string run_unprivileged(const std::function<std::string()>& step) {
+  return run_in_child([&] {
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0)
+        ::_exit(3);
+    }
+    return step();
+  });
 }
 
 }  // namespace save_test

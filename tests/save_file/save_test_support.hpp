@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class ScratchFolder {
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 hostkit::Bytes bytes_of(const std::string& text);
+std::span<const uint8_t> as_bytes(const std::string& text);
 
 // Installs itself as the save dialog for its lifetime and answers with
 // `answer`, recording every request it was shown.
@@ -77,6 +79,10 @@ PendingSave make_save_request(hostkit::InvokeBody body,
 // Sends the request through start_lx_save_file and waits for its answer
 // (at most `kAnswerWait`; an unanswered request fails the test).
 PageAnswer save(const hostkit::AppHandle& app, PendingSave pending);
+
+// Runs `step` in a child process (so that what it changes in the process,
+// such as a system-call filter, stays there) and gives what it returned.
+std::string run_in_child(const std::function<std::string()>& step);
 
 // Runs `step` in a child process as an ordinary user (nobody, when the tests
 // run as root, so that file permissions apply) and gives what it returned.

@@ -32,6 +32,10 @@ std::optional<std::string> window_title(Display* d, Window w) {
   return std::nullopt;
 }
 
+// Windows come and go while the tree is walked: one gone in between is
+// skipped, instead of Xlib's default handler ending the test process.
+int skip_x_error(Display*, XErrorEvent*) { return 0; }
+
 Window search(Display* d, Window w, const std::string& title) {
   if (auto t = window_title(d, w); t && *t == title) return w;
   Window root, parent, *children = nullptr;
@@ -46,6 +50,7 @@ Window search(Display* d, Window w, const std::string& title) {
 }  // namespace
 
 std::optional<XWindowInfo> find_x_window(const std::string& title) {
+  XSetErrorHandler(skip_x_error);
   Display* d = XOpenDisplay(nullptr);
   if (!d) return std::nullopt;
   std::optional<XWindowInfo> info;

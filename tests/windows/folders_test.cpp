@@ -28,11 +28,6 @@ TEST(Folders, ConfigDirIsTheRoamingFolderJoinedWithTheIdentifier) {
   EXPECT_TRUE(std::filesystem::equivalent(dir->parent_path(), app_data));
 }
 
-TEST(Folders, TempDirIsAnExistingFolder) {
-  auto dir = platform::temp_dir();
-  EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir.string();
-}
-
 TEST(ProcessPaths, CurrentExeAndDirectoryMatchTheSystem) {
   auto exe = platform::current_exe();
   ASSERT_TRUE(exe.ok());

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,8 @@
 #include "platform/linux/gtk/gtk_window.hpp"
 #include "platform/linux/gtk/main_thread.hpp"
 #include "platform/linux/gtk/system_theme.hpp"
+#include "platform/linux/home_folder.hpp"
+#include "platform/linux/private_folder.hpp"
 
 namespace platform {
 namespace gtk {
@@ -51,8 +54,8 @@ std::vector<uint8_t> read_body(WebKitURISchemeRequest* request) {
 void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse response) {
   auto* bytes = new std::vector<uint8_t>(std::move(response.body));
   GBytes* gbytes = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); },
-      bytes);
+      bytes->data(), bytes->size(),
+      [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
   WebKitURISchemeResponse* reply =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
@@ -62,7 +65,7 @@ void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse respo
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
+  webkit_uri_scheme_response_set_http_headers(reply, headers);              // takes ownership
   webkit_uri_scheme_request_finish_with_response(pending->request, reply);  // takes the reply
   g_object_unref(stream);
   g_bytes_unref(gbytes);
@@ -101,17 +104,42 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   entry->handler(std::move(req), std::move(respond));
 }
 
+struct WebFolders {
+  std::filesystem::path data;   // what pages store: local storage, cookies
+  std::filesystem::path cache;  // the HTTP cache: the pages' addresses and answers
+};
+
+// Folders of this user that nobody else may enter: the data under the
+// configuration folder, the cache under the cache folder.
+util::Result<WebFolders> private_web_folders(const std::string& identifier) {
+  auto config = config_dir(identifier);
+  if (!config) return config.error();
+  auto cache = linux_impl::cache_dir(identifier);
+  if (!cache) return cache.error();
+  WebFolders folders{*config / "webview", *cache};
+  for (const auto& folder : {folders.data, folders.cache}) {
+    if (auto made = linux_impl::ensure_private_folder(folder); !made) return made.error();
+  }
+  return folders;
+}
+
+// When the private folders cannot be had, the web view writes nothing to
+// disk rather than use a folder that others share.
+WebKitWebsiteDataManager* website_data_manager(const std::string& identifier) {
+  const auto folders = private_web_folders(identifier);
+  if (!folders) {
+    std::fprintf(stderr, "lorivex: %s; the web view keeps its data in memory only\n",
+                 folders.error_message().c_str());
+    return webkit_website_data_manager_new_ephemeral();
+  }
+  return webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
+                                         "base-cache-directory", folders->cache.c_str(), nullptr);
+}
+
 class GtkGui final : public Gui {
  public:
   explicit GtkGui(const std::string& identifier) {
-    namespace fs = std::filesystem;
-    // The web view keeps its data (local storage) in the per-user folders.
-    const fs::path base = config_dir(identifier).ok() ? *config_dir(identifier) : temp_dir();
-    const std::string data_dir = (base / "webview").string();
-    const std::string cache_dir = (temp_dir() / (identifier + "-webview-cache")).string();
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-        nullptr);
+    WebKitWebsiteDataManager* data = website_data_manager(identifier);
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
@@ -123,8 +151,8 @@ class GtkGui final : public Gui {
 
   void register_scheme(const std::string& scheme, SchemeHandler handler) override {
     auto entry = std::make_unique<SchemeEntry>(SchemeEntry{std::move(handler)});
-    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request,
-                                           entry.get(), nullptr);
+    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request, entry.get(),
+                                           nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -135,9 +163,9 @@ class GtkGui final : public Gui {
       const manifest::WindowSettings& settings, const WebviewOptions& options) override {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (!options.init_script.empty()) {
-      WebKitUserScript* script = webkit_user_script_new(
-          options.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(options.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
@@ -145,7 +173,8 @@ class GtkGui final : public Gui {
     webkit_settings_set_enable_javascript(web_settings, !settings.javascriptDisabled);
     webkit_settings_set_enable_developer_extras(web_settings, settings.devtools.value_or(false));
     webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
-    if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    if (settings.userAgent)
+      webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
     // For diagnosing the page (and for tests): console messages to stdout.
     if (const char* log = std::getenv("LORIVEX_LOG_CONSOLE"); log && *log == '1')
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
