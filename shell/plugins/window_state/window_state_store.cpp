@@ -8,11 +8,18 @@
 #include "shell/plugins/window_state/window_geometry_ops.hpp"
 
 namespace window_state {
+namespace {
+
+// The file holds a few hundred bytes; anything past this is not ours and
+// would only hold the window back. It counts as unreadable.
+constexpr size_t kMaxGeometryFileSize = 1024 * 1024;
+
+}  // namespace
 
 util::Status WindowStateStore::load(const std::filesystem::path& file) {
   GeometryCache loaded;
   util::Status status;
-  if (auto content = read_file_content(file); !content) {
+  if (auto content = read_file_content(file, kMaxGeometryFileSize); !content) {
     status = content.error();
   } else if (auto parsed = parse_geometry_file(*content); !parsed) {
     status = parsed.error();
