@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -98,6 +99,25 @@ TEST_F(StartupTest, OddFileAtTheGeometryPathGivesTheDefaultWindow) {
     // The odd file has made way for this run's geometry.
     const auto saved = nlohmann::json::parse(read_file(path), nullptr, false);
     ASSERT_TRUE(saved.is_object() && saved.contains("main")) << read_file(path).substr(0, 200);
+    EXPECT_EQ(saved["main"]["width"], 1360);
+  }
+}
+
+// SIGTERM and SIGHUP (what a session sends at logout) end the program as a
+// close does: the geometry is written and the status is 0.
+TEST_F(StartupTest, EndOfSessionSignalsEndTheProgramAsACloseDoes) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove(folders_.window_state_file());
+    auto app = launch(folders_);
+    ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+    ASSERT_TRUE(wait_for_mapped_window(kWindowTitle, 30s)) << app->output();
+    app->kill_now(signal);
+    EXPECT_EQ(app->wait(30s), 0) << app->output();
+    const auto saved =
+        nlohmann::json::parse(read_file(folders_.window_state_file()), nullptr, false);
+    ASSERT_TRUE(saved.is_object() && saved.contains("main")) << saved.dump();
+    EXPECT_EQ(saved["main"]["x"], 280);
     EXPECT_EQ(saved["main"]["width"], 1360);
   }
 }

@@ -1,14 +1,17 @@
 // The GTK 3 + WebKitGTK back end of the shell's windowing.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/folders.hpp"
 #include "platform/gui.hpp"
@@ -51,8 +54,8 @@ std::vector<uint8_t> read_body(WebKitURISchemeRequest* request) {
 void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse response) {
   auto* bytes = new std::vector<uint8_t>(std::move(response.body));
   GBytes* gbytes = g_bytes_new_with_free_func(
-      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); },
-      bytes);
+      bytes->data(), bytes->size(),
+      [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
   WebKitURISchemeResponse* reply =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
@@ -62,7 +65,7 @@ void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse respo
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
+  webkit_uri_scheme_response_set_http_headers(reply, headers);              // takes ownership
   webkit_uri_scheme_request_finish_with_response(pending->request, reply);  // takes the reply
   g_object_unref(stream);
   g_bytes_unref(gbytes);
@@ -109,22 +112,30 @@ class GtkGui final : public Gui {
     const fs::path base = config_dir(identifier).ok() ? *config_dir(identifier) : temp_dir();
     const std::string data_dir = (base / "webview").string();
     const std::string cache_dir = (temp_dir() / (identifier + "-webview-cache")).string();
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-        nullptr);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    // A session that ends (logout, shutdown) sends SIGTERM or SIGHUP: end
+    // the loop as closing the last window does, so the exit work (the
+    // geometry file, the single-instance lock) still runs.
+    for (int signal : {SIGTERM, SIGHUP})
+      end_signal_sources_.push_back(g_unix_signal_add(signal, on_end_signal, this));
   }
 
-  ~GtkGui() override { g_object_unref(context_); }
+  ~GtkGui() override {
+    stop_catching_end_signals();
+    g_object_unref(context_);
+  }
 
   void set_events(GuiEvents events) override { events_ = std::move(events); }
 
   void register_scheme(const std::string& scheme, SchemeHandler handler) override {
     auto entry = std::make_unique<SchemeEntry>(SchemeEntry{std::move(handler)});
-    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request,
-                                           entry.get(), nullptr);
+    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request, entry.get(),
+                                           nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -135,9 +146,9 @@ class GtkGui final : public Gui {
       const manifest::WindowSettings& settings, const WebviewOptions& options) override {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (!options.init_script.empty()) {
-      WebKitUserScript* script = webkit_user_script_new(
-          options.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(options.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
@@ -145,7 +156,8 @@ class GtkGui final : public Gui {
     webkit_settings_set_enable_javascript(web_settings, !settings.javascriptDisabled);
     webkit_settings_set_enable_developer_extras(web_settings, settings.devtools.value_or(false));
     webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
-    if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    if (settings.userAgent)
+      webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
     // For diagnosing the page (and for tests): console messages to stdout.
     if (const char* log = std::getenv("LORIVEX_LOG_CONSOLE"); log && *log == '1')
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
@@ -174,6 +186,8 @@ class GtkGui final : public Gui {
 
   int run() override {
     gtk_main();
+    // Should the exit work hang, a second signal ends the process at once.
+    stop_catching_end_signals();
     return exit_code_;
   }
 
@@ -188,7 +202,19 @@ class GtkGui final : public Gui {
   bool on_main_thread() const override { return gtk::on_main_thread(); }
 
  private:
+  static gboolean on_end_signal(gpointer self) {
+    static_cast<GtkGui*>(self)->quit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
+  // With its last source gone GLib gives the signal its default action again.
+  void stop_catching_end_signals() {
+    for (guint id : end_signal_sources_) g_source_remove(id);
+    end_signal_sources_.clear();
+  }
+
   WebKitWebContext* context_ = nullptr;
+  std::vector<guint> end_signal_sources_;
   GuiEvents events_;
   std::vector<std::unique_ptr<SchemeEntry>> schemes_;
   int exit_code_ = 0;
