@@ -222,8 +222,11 @@ std::optional<Pixel> screen_pixel(int x, int y) {
   return pixel;
 }
 
-// Asks the window manager to maximize the window, as a title bar would.
-void maximize(unsigned long window) {
+namespace {
+
+// Asks the window manager to add or remove states (_NET_WM_STATE_...) of a
+// window, as its title bar or a key would.
+void change_wm_state(unsigned long window, bool add, const std::vector<const char*>& states) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return;
   XEvent event{};
@@ -231,16 +234,24 @@ void maximize(unsigned long window) {
   event.xclient.window = window;
   event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // add
-  event.xclient.data.l[1] =
-      static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-  event.xclient.data.l[2] =
-      static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-  event.xclient.data.l[3] = 1;
+  event.xclient.data.l[0] = add ? 1 : 0;
+  for (size_t i = 0; i < states.size() && i < 2; ++i)
+    event.xclient.data.l[1 + i] = static_cast<long>(XInternAtom(d, states[i], False));
+  event.xclient.data.l[3] = 1;  // from an application
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &event);
   XFlush(d);
   XCloseDisplay(d);
+}
+
+}  // namespace
+
+void maximize(unsigned long window) {
+  change_wm_state(window, true, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+}
+
+void set_fullscreen(unsigned long window, bool fullscreen) {
+  change_wm_state(window, fullscreen, {"_NET_WM_STATE_FULLSCREEN"});
 }
 
 void minimize(unsigned long window) {

@@ -83,10 +83,11 @@ struct Pixel {
 };
 std::optional<Pixel> screen_pixel(int x, int y);
 
-// Asks the window manager to maximize or minimize a window, as its title
-// bar would.
+// Asks the window manager to maximize, minimize or (un)fullscreen a window,
+// as its title bar or a key would.
 void maximize(unsigned long window);
 void minimize(unsigned long window);
+void set_fullscreen(unsigned long window, bool fullscreen);
 
 // Lines the test front end logs.
 inline std::string fixture_line(const std::string& text) { return "lx-fixture " + text; }

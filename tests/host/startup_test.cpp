@@ -69,13 +69,13 @@ TEST_F(StartupTest, OddFileAtTheGeometryPathGivesTheDefaultWindow) {
   };
   const Case cases[] = {
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
-      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, false},
       {"a 100 MB file",
        [&] {
          write_file(path, "{");
          fs::resize_file(path, 100'000'000);
        },
        true},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +101,24 @@ TEST_F(StartupTest, OddFileAtTheGeometryPathGivesTheDefaultWindow) {
     ASSERT_TRUE(saved.is_object() && saved.contains("main")) << read_file(path).substr(0, 200);
     EXPECT_EQ(saved["main"]["width"], 1360);
   }
+}
+
+// A size the file allows but no screen holds comes back cut to the screen's
+// work area (with no window manager to cut it), and the page still loads.
+TEST_F(StartupTest, SizeLargerThanTheScreenComesBackCutToTheWorkArea) {
+  fs::create_directories(fs::path(folders_.window_state_file()).parent_path());
+  write_file(folders_.window_state_file(),
+             R"({"main": [32767, 32767, 0, 0, 0, 0, false, true, true, false]})");
+  auto app = launch(folders_);
+  ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+  const auto window = wait_for_mapped_window(kWindowTitle, 30s);
+  ASSERT_TRUE(window) << app->output();
+  EXPECT_EQ(window->x, 0);
+  EXPECT_EQ(window->y, 0);
+  EXPECT_EQ(window->width, 1920);
+  EXPECT_EQ(window->height, 1080);
+  ASSERT_TRUE(request_close(window->id));
+  EXPECT_EQ(app->wait(30s), 0) << app->output();
 }
 
 // SIGTERM and SIGHUP (what a session sends at logout) end the program as a

@@ -14,6 +14,9 @@ namespace {
 // would only hold the window back. It counts as unreadable.
 constexpr size_t kMaxGeometryFileSize = 1024 * 1024;
 
+// A window state query whose failure counts as "no".
+bool holds(const util::Result<bool>& answer) { return answer && *answer; }
+
 }  // namespace
 
 util::Status WindowStateStore::load(const std::filesystem::path& file) {
@@ -58,8 +61,9 @@ void WindowStateStore::window_moved(hostkit::Window& window, hostkit::PhysicalPo
     std::unique_lock guard(restore_guard_, std::try_to_lock);
     if (!guard.owns_lock()) return;  // a restore is running: its own move
   }
-  auto minimized = window.is_minimized();
-  if (minimized && *minimized) return;  // minimizing moves some windows off screen
+  // Minimizing moves some windows off screen; fullscreen keeps the normal
+  // place, where leaving fullscreen goes.
+  if (holds(window.is_minimized()) || holds(window.is_fullscreen())) return;
   std::lock_guard lock(cache_mutex_);
   auto it = cache_.find(window.label());
   if (it == cache_.end()) return;
@@ -76,10 +80,9 @@ void WindowStateStore::window_resized(hostkit::Window& window, hostkit::Physical
     std::unique_lock guard(restore_guard_, std::try_to_lock);
     if (!guard.owns_lock()) return;
   }
-  auto maximized = window.is_maximized();
-  if (maximized && *maximized) return;  // keep the normal size
-  auto minimized = window.is_minimized();
-  if (minimized && *minimized) return;
+  // Maximized, minimized and fullscreen windows keep the normal size.
+  if (holds(window.is_maximized()) || holds(window.is_minimized()) || holds(window.is_fullscreen()))
+    return;
   std::lock_guard lock(cache_mutex_);
   auto it = cache_.find(window.label());
   if (it == cache_.end()) return;
