@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 using testing_support::ChildProcess;
 using testing_support::find_x_window;
 using testing_support::request_close;
-using testing_support::wait_for_mapped_window;
 using testing_support::XWindowInfo;
 
 class GeometryTest : public ::testing::Test {
@@ -25,12 +24,7 @@ class GeometryTest : public ::testing::Test {
 
   // Starts the program and waits for its loaded, visible window.
   std::unique_ptr<ChildProcess> start(XWindowInfo& window) {
-    auto app = launch(folders_);
-    EXPECT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
-    auto mapped = wait_for_mapped_window(kWindowTitle, 30s);
-    EXPECT_TRUE(mapped) << app->output();
-    if (mapped) window = *mapped;
-    return app;
+    return launch_until_shown(folders_, window);
   }
 
   void close(ChildProcess& app, const XWindowInfo& window) {

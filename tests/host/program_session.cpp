@@ -1,5 +1,7 @@
 #include "tests/host/program_session.hpp"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -189,6 +191,16 @@ std::unique_ptr<testing_support::ChildProcess> launch(const UserFolders& folders
   std::vector<std::string> argv{program.empty() ? fixture_program() : program};
   for (auto& arg : args) argv.push_back(std::move(arg));
   return std::make_unique<testing_support::ChildProcess>(std::move(argv), std::move(env));
+}
+
+std::unique_ptr<testing_support::ChildProcess> launch_until_shown(
+    const UserFolders& folders, testing_support::XWindowInfo& window) {
+  auto app = launch(folders);
+  EXPECT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+  auto mapped = testing_support::wait_for_mapped_window(kWindowTitle, 30s);
+  EXPECT_TRUE(mapped) << app->output();
+  if (mapped) window = *mapped;
+  return app;
 }
 
 std::string read_file(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/child_process.hpp"
+#include "tests/support/x11_inspect.hpp"
 
 namespace host_testing {
 
@@ -73,6 +74,11 @@ std::unique_ptr<testing_support::ChildProcess> launch(
     std::map<std::string, std::string> extra_env = {}, std::string program = "");
 
 std::string fixture_program();
+
+// Launches the program in `folders` and waits until its page has loaded and
+// its window is shown, which `window` then describes.
+std::unique_ptr<testing_support::ChildProcess> launch_until_shown(
+    const UserFolders& folders, testing_support::XWindowInfo& window);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);

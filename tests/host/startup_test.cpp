@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using testing_support::find_x_window;
 using testing_support::request_close;
 using testing_support::wait_for_mapped_window;
+using testing_support::XWindowInfo;
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -81,20 +82,18 @@ TEST_F(StartupTest, OddFileAtTheGeometryPathGivesTheDefaultWindow) {
     SCOPED_TRACE(c.name);
     fs::remove(path);
     c.make();
-    auto app = launch(folders_);
-    ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
-    const auto window = wait_for_mapped_window(kWindowTitle, 30s);
-    ASSERT_TRUE(window) << app->output();
-    EXPECT_EQ(window->width, 1360);
-    EXPECT_EQ(window->height, 860);
-    EXPECT_EQ(window->x, 280);
-    EXPECT_EQ(window->y, 110);
+    XWindowInfo window;
+    auto app = launch_until_shown(folders_, window);
+    EXPECT_EQ(window.width, 1360);
+    EXPECT_EQ(window.height, 860);
+    EXPECT_EQ(window.x, 280);
+    EXPECT_EQ(window.y, 110);
     if (!c.closed_normally) {
       app->kill_now(SIGKILL);
       app->wait(30s);
       continue;
     }
-    ASSERT_TRUE(request_close(window->id));
+    ASSERT_TRUE(request_close(window.id));
     EXPECT_EQ(app->wait(30s), 0) << app->output();
     // The odd file has made way for this run's geometry.
     const auto saved = nlohmann::json::parse(read_file(path), nullptr, false);
@@ -109,15 +108,13 @@ TEST_F(StartupTest, SizeLargerThanTheScreenComesBackCutToTheWorkArea) {
   fs::create_directories(fs::path(folders_.window_state_file()).parent_path());
   write_file(folders_.window_state_file(),
              R"({"main": [32767, 32767, 0, 0, 0, 0, false, true, true, false]})");
-  auto app = launch(folders_);
-  ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
-  const auto window = wait_for_mapped_window(kWindowTitle, 30s);
-  ASSERT_TRUE(window) << app->output();
-  EXPECT_EQ(window->x, 0);
-  EXPECT_EQ(window->y, 0);
-  EXPECT_EQ(window->width, 1920);
-  EXPECT_EQ(window->height, 1080);
-  ASSERT_TRUE(request_close(window->id));
+  XWindowInfo window;
+  auto app = launch_until_shown(folders_, window);
+  EXPECT_EQ(window.x, 0);
+  EXPECT_EQ(window.y, 0);
+  EXPECT_EQ(window.width, 1920);
+  EXPECT_EQ(window.height, 1080);
+  ASSERT_TRUE(request_close(window.id));
   EXPECT_EQ(app->wait(30s), 0) << app->output();
 }
 
@@ -127,9 +124,9 @@ TEST_F(StartupTest, EndOfSessionSignalsEndTheProgramAsACloseDoes) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     fs::remove(folders_.window_state_file());
-    auto app = launch(folders_);
-    ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
-    ASSERT_TRUE(wait_for_mapped_window(kWindowTitle, 30s)) << app->output();
+    XWindowInfo window;
+    auto app = launch_until_shown(folders_, window);
+    ASSERT_NE(window.id, 0u);
     app->kill_now(signal);
     EXPECT_EQ(app->wait(30s), 0) << app->output();
     const auto saved =

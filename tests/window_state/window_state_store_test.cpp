@@ -204,33 +204,6 @@ TEST_F(WindowStateStoreTest, RestoredSizeIsCutToTheWorkAreaOfTheMonitorItComesBa
   }
 }
 
-TEST_F(WindowStateStoreTest, ClosedWhileFullscreenKeepsTheNormalGeometry) {
-  {
-    WindowStateStore store;
-    FakeWindow window;
-    store.window_created(window);
-    window.position = {300, 120};
-    store.window_moved(window, window.position);
-    // Going fullscreen moves and resizes the window; neither is recorded.
-    window.fullscreen = true;
-    window.position = {0, 0};
-    window.size = {1920, 1080};
-    store.window_moved(window, window.position);
-    store.window_resized(window, window.size);
-    store.close_requested(window);
-    ASSERT_TRUE(store.save(file_, {}).ok());
-  }
-  EXPECT_EQ(saved_records().at("main"),
-            geometry(1360, 860, 300, 120, 280, 110, false, true, true, true));
-
-  WindowStateStore next_run;
-  ASSERT_TRUE(next_run.load(file_).ok());
-  FakeWindow window;
-  next_run.window_created(window);
-  EXPECT_EQ(window.calls, (Calls{"set_outer_position(300,120)", "set_inner_size(1360,860)",
-                                 "set_fullscreen(true)"}));
-}
-
 TEST_F(WindowStateStoreTest, SavedFullscreenFalseIsAppliedButMaximizedFalseDoesNotUnmaximize) {
   WindowStateStore store;
   load_records(store, {{"main", geometry(800, 600, 100, 100, 0, 0)}});
@@ -266,30 +239,52 @@ TEST_F(WindowStateStoreTest, FirstFailingOperationEndsTheRestore) {
   }
 }
 
-TEST_F(WindowStateStoreTest, ClosedWhileMaximizedComesBackInItsNormalPlaceThenMaximized) {
-  {
-    WindowStateStore store;
-    FakeWindow window;
-    store.window_created(window);
-    window.position = {300, 120};
-    store.window_moved(window, window.position);
-    // Maximizing moves and resizes the window; only the move is recorded.
-    window.maximized = true;
-    window.position = {0, 0};
-    window.size = {1920, 1050};
-    store.window_moved(window, window.position);
-    store.window_resized(window, window.size);
-    store.close_requested(window);
-    ASSERT_TRUE(store.save(file_, {}).ok());
-  }
-  EXPECT_EQ(saved_records().at("main"), geometry(1360, 860, 0, 0, 300, 120, true));
+// Maximizing or going fullscreen moves and resizes the window; a close in
+// that state keeps the normal geometry, and the next run restores it there.
+TEST_F(WindowStateStoreTest, ClosedMaximizedOrFullscreenComesBackInItsNormalPlace) {
+  struct Case {
+    const char* name;
+    bool maximized, fullscreen;
+    WindowGeometry saved;
+    Calls restore;
+  };
+  const Case cases[] = {
+      {"maximized (only the move is recorded)",
+       true,
+       false,
+       geometry(1360, 860, 0, 0, 300, 120, true),
+       {"set_outer_position(300,120)", "set_inner_size(1360,860)", "maximize",
+        "set_fullscreen(false)"}},
+      {"fullscreen (neither is recorded)",
+       false,
+       true,
+       geometry(1360, 860, 300, 120, 280, 110, false, true, true, true),
+       {"set_outer_position(300,120)", "set_inner_size(1360,860)", "set_fullscreen(true)"}},
+  };
+  for (const Case& c : cases) {
+    {
+      WindowStateStore store;
+      FakeWindow window;
+      store.window_created(window);
+      window.position = {300, 120};
+      store.window_moved(window, window.position);
+      window.maximized = c.maximized;
+      window.fullscreen = c.fullscreen;
+      window.position = {0, 0};
+      window.size = {1920, 1080};
+      store.window_moved(window, window.position);
+      store.window_resized(window, window.size);
+      store.close_requested(window);
+      ASSERT_TRUE(store.save(file_, {}).ok());
+    }
+    EXPECT_EQ(saved_records().at("main"), c.saved) << c.name;
 
-  WindowStateStore next_run;
-  ASSERT_TRUE(next_run.load(file_).ok());
-  FakeWindow window;
-  next_run.window_created(window);
-  EXPECT_EQ(window.calls, (Calls{"set_outer_position(300,120)", "set_inner_size(1360,860)",
-                                 "maximize", "set_fullscreen(false)"}));
+    WindowStateStore next_run;
+    ASSERT_TRUE(next_run.load(file_).ok());
+    FakeWindow window;
+    next_run.window_created(window);
+    EXPECT_EQ(window.calls, c.restore) << c.name;
+  }
 }
 
 TEST_F(WindowStateStoreTest, ClosedWhileMinimizedKeepsTheNormalGeometry) {
