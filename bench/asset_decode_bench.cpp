@@ -4,17 +4,21 @@
 // allocation, and the lookup benchmark reports the count per lookup. The
 // streamed decode (4 KiB windows into a buffer sized from the compressed
 // length) is set against Brotli's one-call decoder on the same bytes, and
-// the ratio of the two is printed at the end.
+// the ratio of the two is printed at the end, with the memory the decoder
+// keeps once eight threads (the runtime's workers) have each read the file.
 
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <latch>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "manifest/embedded_asset_table.hpp"
@@ -131,6 +135,35 @@ void print_ratio() {
               streamed / one_call);
 }
 
+size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Heap still held after each of eight live threads has read the largest
+// file once, over what it held before.
+void print_kept_memory() {
+  const auto& table = manifest::bench_asset_table();
+  const auto& entry = largest(table);
+  constexpr int kThreads = 8;
+  const size_t before = heap_in_use();
+  std::latch read_done(kThreads), release(1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      benchmark::DoNotOptimize(manifest::read_asset(table, entry.path));
+      read_done.count_down();
+      release.wait();
+    });
+  }
+  read_done.wait();
+  const size_t after = heap_in_use();
+  release.count_down();
+  for (auto& thread : threads) thread.join();
+  std::printf("heap kept by the decoder after one read on each of %d threads: %.1f MiB\n", kThreads,
+              (static_cast<double>(after) - static_cast<double>(before)) / 1048576.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,5 +172,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_ratio();
+  print_kept_memory();
   return 0;
 }

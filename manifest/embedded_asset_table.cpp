@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "manifest/perfect_hash.hpp"
 
@@ -16,10 +17,11 @@ constexpr size_t kWindow = 4096;
 // Fresh pages cost more than the decoding itself: a 2 MB script needs a
 // 4 MiB ring buffer inside the decoder and a growing output buffer, and
 // faulting both in on every read made the streamed read several times slower
-// than a one-call decode. So each thread keeps the decoder's largest block
-// (its ring buffer) and its decode buffer for the next read, and the answer
-// is one exactly sized copy. Blocks carry their size in a header so a freed
-// block can be compared with the kept one.
+// than a one-call decode. So the decoder's largest block (its ring buffer,
+// at most 16 MiB without Brotli's large-window mode) and the decode buffer
+// are kept for the next read, and the answer is one exactly sized copy.
+// Blocks carry their size in a header so a freed block can be compared with
+// the kept one.
 constexpr size_t kHeader = 16;  // keeps malloc's 16-byte alignment
 constexpr size_t kKeptMinimum = 64 * 1024;
 constexpr size_t kKeptDecodedMaximum = 16 * 1024 * 1024;
@@ -69,14 +71,40 @@ class DecoderBlocks {
   bool lent_ = false;
 };
 
-struct PerThread {
+struct Scratch {
   DecoderBlocks blocks;
   std::vector<uint8_t> decoded;
 };
 
-PerThread& per_thread() {
-  thread_local PerThread state;
-  return state;
+// One kept scratch for the whole process, not one per thread: with a 2 MB
+// bundle each runtime worker would hold about 6.5 MiB of it. A read takes the
+// kept one when it is free; a read beside it decodes with fresh memory,
+// which goes back as soon as that read ends.
+class KeptScratch {
+ public:
+  std::unique_ptr<Scratch> take() {
+    std::lock_guard lock(mutex_);
+    if (kept_) return std::move(kept_);
+    return std::make_unique<Scratch>();
+  }
+
+  void give_back(std::unique_ptr<Scratch> scratch) {
+    // An unusually large file does not keep its buffer alive afterwards.
+    if (scratch->decoded.capacity() > kKeptDecodedMaximum)
+      std::vector<uint8_t>().swap(scratch->decoded);
+    std::lock_guard lock(mutex_);
+    if (!kept_) kept_ = std::move(scratch);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<Scratch> kept_;
+};
+
+KeptScratch& kept_scratch() {
+  // Never destroyed: a worker may still read while the process ends.
+  static KeptScratch* kept = new KeptScratch;
+  return *kept;
 }
 
 void* allocate_block(void* opaque, size_t size) {
@@ -90,9 +118,9 @@ struct DecoderDeleter {
   void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
 };
 
-// Streams the Brotli data through fixed windows into the thread's decode
+// Streams the Brotli data through fixed windows into the scratch's decode
 // buffer, which starts at the compressed size and grows as the output needs.
-bool brotli_decode(const uint8_t* data, size_t size, PerThread& scratch) {
+bool brotli_decode(const uint8_t* data, size_t size, Scratch& scratch) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(
       BrotliDecoderCreateInstance(allocate_block, release_block, &scratch.blocks));
   if (!state) return false;
@@ -127,13 +155,11 @@ bool brotli_decode(const uint8_t* data, size_t size, PerThread& scratch) {
 }
 
 std::optional<std::vector<uint8_t>> decode_copy(const uint8_t* data, size_t size) {
-  PerThread& scratch = per_thread();
-  const bool decoded = brotli_decode(data, size, scratch);
+  std::unique_ptr<Scratch> scratch = kept_scratch().take();
   std::optional<std::vector<uint8_t>> answer;
-  if (decoded) answer.emplace(scratch.decoded.begin(), scratch.decoded.end());
-  // An unusually large file does not keep its buffer alive afterwards.
-  if (scratch.decoded.capacity() > kKeptDecodedMaximum)
-    std::vector<uint8_t>().swap(scratch.decoded);
+  if (brotli_decode(data, size, *scratch))
+    answer.emplace(scratch->decoded.begin(), scratch->decoded.end());
+  kept_scratch().give_back(std::move(scratch));
   return answer;
 }
 

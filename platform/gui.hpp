@@ -63,6 +63,7 @@ class Gui {
       const manifest::WindowSettings& settings, const WebviewOptions& options) = 0;
 
   // Runs the event loop until quit(); returns the code given to quit().
+  // SIGTERM and SIGHUP (a session ending) end it like quit(0).
   virtual int run() = 0;
   virtual void quit(int code) = 0;
   // Runs `task` on the event loop, later (never inline). Any thread.

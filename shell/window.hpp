@@ -36,6 +36,9 @@ struct Monitor {
   PhysicalPosition position;  // full area, physical pixels
   PhysicalSize size;
   double scale_factor = 1.0;
+  // The part of it that windows may fill (without panels and docks).
+  PhysicalPosition work_position{};
+  PhysicalSize work_size{};
 };
 
 class Webview {

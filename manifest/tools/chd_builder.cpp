@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 #include "manifest/perfect_hash.hpp"
 
@@ -77,7 +78,15 @@ std::optional<ChdIndex> build_chd(uint64_t key, const std::vector<std::string>& 
   return index;
 }
 
-std::optional<ChdIndexes> build_chd_shared_key(const std::vector<std::vector<std::string>>& maps) {
+util::Result<ChdIndexes> build_chd_shared_key(const std::vector<std::vector<std::string>>& maps) {
+  // Two equal paths never get slots of their own, whatever the key.
+  for (const auto& paths : maps) {
+    std::vector<std::string_view> sorted(paths.begin(), paths.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end()) {
+      return util::make_error("the path \"" + std::string(*twice) + "\" is given twice");
+    }
+  }
   uint64_t seed = 0x6c6f72697665784bULL;  // fixed, so builds are reproducible
   for (int attempt = 0; attempt < kKeyAttempts; ++attempt) {
     ChdIndexes result{splitmix64(seed), {}};
@@ -92,7 +101,7 @@ std::optional<ChdIndexes> build_chd_shared_key(const std::vector<std::vector<std
     }
     if (all) return result;
   }
-  return std::nullopt;
+  return util::make_error("no perfect-hash key found for the front-end files");
 }
 
 }  // namespace embed

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manifest/embedded_asset_table.hpp"
+#include "util/result.hpp"
 
 namespace embed {
 
@@ -20,11 +21,11 @@ struct ChdIndex {
 std::optional<ChdIndex> build_chd(uint64_t key, const std::vector<std::string>& paths);
 
 // Finds one key under which every list of paths gets an index; all maps of
-// a table share the key.
+// a table share the key. Fails naming a path that a list holds twice.
 struct ChdIndexes {
   uint64_t key;
   std::vector<ChdIndex> indexes;
 };
-std::optional<ChdIndexes> build_chd_shared_key(const std::vector<std::vector<std::string>>& maps);
+util::Result<ChdIndexes> build_chd_shared_key(const std::vector<std::vector<std::string>>& maps);
 
 }  // namespace embed

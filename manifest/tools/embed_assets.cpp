@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> page_paths;
   for (const auto& p : pages) page_paths.push_back(p.path);
   auto chd = embed::build_chd_shared_key({paths, page_paths});
-  if (!chd) return fail("no perfect-hash key found for the front-end files");
+  if (!chd) return fail(chd.error_message());
 
   embed::TableSource t;
   t.function_name = opt.function;

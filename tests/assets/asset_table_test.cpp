@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <map>
 #include <set>
 #include <thread>
@@ -117,6 +119,36 @@ TEST(AssetTable, InterleavedReadsOnSeveralThreadsStayExact) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// Bytes the allocator has handed out and not had back (heap and mmap).
+size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The decoder keeps its buffers for the next read once per process, not once
+// per thread: the runtime's workers live as long as the program.
+TEST(AssetTable, ReadsOnManyThreadsKeepOneSetOfDecodeBuffers) {
+  const std::string_view path = "/docs/big.txt";
+  ASSERT_TRUE(manifest::read_asset(fixture_asset_table(), path));  // the kept set, if any
+  const size_t before = heap_in_use();
+  constexpr int kThreads = 8;
+  std::latch read_done(kThreads), release(1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      EXPECT_TRUE(manifest::read_asset(fixture_asset_table(), path));
+      read_done.count_down();
+      release.wait();  // alive, as a worker is, while the memory is counted
+    });
+  }
+  read_done.wait();
+  const size_t after = heap_in_use();
+  release.count_down();
+  for (auto& thread : threads) thread.join();
+  const size_t plain = asset_test::read_file(kFixture / "docs" / "big.txt").size();
+  EXPECT_LT(after, before + plain) << "kept " << (after - before) << " bytes more";
 }
 
 TEST(AssetTable, GlobalDigestsAreTheScriptFilesSortedAsOpensslComputesThem) {

@@ -3,13 +3,116 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "manifest/perfect_hash.hpp"
 #include "manifest/tools/chd_builder.hpp"
+#include "manifest/tools/front_end_files.hpp"
 #include "manifest/tools/script_digests.hpp"
+#include "tests/assets/test_support.hpp"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A front-end folder made by the test (with room beside it for files
+// outside it), removed at the end.
+class ScratchFrontEnd {
+ public:
+  ScratchFrontEnd() {
+    fs::remove_all(scratch_);
+    fs::create_directories(root() / "assets");
+    write("index.html", "<p>entry</p>");
+    write("assets/main-abc.js", "main()");
+    std::ofstream(scratch_ / "outside.txt") << "not for the program";
+  }
+  ~ScratchFrontEnd() { fs::remove_all(scratch_); }
+
+  fs::path root() const { return scratch_ / "front"; }
+  fs::path outside() const { return scratch_ / "outside.txt"; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(root() / name, std::ios::binary) << bytes;
+  }
+
+  // Runs the real embedder on the folder.
+  asset_test::CommandOutput embed() const {
+    return asset_test::run_command(asset_test::shell_quote(EMBED_TOOL) + " --input " +
+                                   asset_test::shell_quote(root()) + " --source " +
+                                   asset_test::shell_quote(scratch_ / "t.cpp") + " --blob " +
+                                   asset_test::shell_quote(scratch_ / "t.bin"));
+  }
+
+ private:
+  fs::path scratch_ = asset_test::scratch_path("lorivex_front_end_links");
+};
+
+TEST(FrontEndFiles, LinkInsideTheFolderServesItsTargetsBytesUnderItsOwnPath) {
+  ScratchFrontEnd front;
+  fs::create_symlink("main-abc.js", front.root() / "assets" / "latest.js");
+  fs::create_directory_symlink("assets", front.root() / "current");
+
+  auto files = embed::read_front_end_files(front.root());
+  ASSERT_TRUE(files.ok()) << files.error_message();
+  std::vector<std::string> paths;
+  for (const auto& f : *files) {
+    paths.push_back(f.path);
+    if (f.path != "/index.html") {
+      EXPECT_EQ(f.bytes, "main()") << f.path;
+    }
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"/assets/latest.js", "/assets/main-abc.js",
+                                             "/current/latest.js", "/current/main-abc.js",
+                                             "/index.html"}));
+  const auto built = front.embed();
+  EXPECT_EQ(built.status, 0) << built.out;
+}
+
+TEST(FrontEndFiles, LinkThatLeavesTheFolderOrLoopsFailsTheBuildNamingIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchFrontEnd&)> make;
+    std::string link;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"relative link to a file beside the folder",
+       [](const ScratchFrontEnd& f) {
+         fs::create_symlink("../../outside.txt", f.root() / "assets" / "outside.txt");
+       },
+       "\"/assets/outside.txt\"", "leads out of the front-end folder"},
+      {"absolute link to a file outside",
+       [](const ScratchFrontEnd& f) { fs::create_symlink(f.outside(), f.root() / "notes.txt"); },
+       "\"/notes.txt\"", "leads out of the front-end folder"},
+      {"link to the folder holding the front-end folder",
+       [](const ScratchFrontEnd& f) {
+         fs::create_directory_symlink("../..", f.root() / "assets" / "all");
+       },
+       "\"/assets/all\"", "leads out of the front-end folder"},
+      {"link to a folder above it inside the front-end folder",
+       [](const ScratchFrontEnd& f) {
+         fs::create_directory_symlink("..", f.root() / "assets" / "up");
+       },
+       "\"/assets/up\"", "leads back to a folder above it"},
+  };
+  for (const Case& c : cases) {
+    ScratchFrontEnd front;
+    c.make(front);
+    const auto built = front.embed();
+    EXPECT_NE(built.status, 0) << c.name;
+    EXPECT_NE(built.out.find(c.link), std::string::npos) << c.name << ": " << built.out;
+    EXPECT_NE(built.out.find(c.why), std::string::npos) << c.name << ": " << built.out;
+  }
+}
+
+TEST(ChdBuilder, PathGivenTwiceIsNamed) {
+  auto built = embed::build_chd_shared_key({{"/a.js", "/index.html", "/a.js"}, {"/index.html"}});
+  ASSERT_FALSE(built.ok());
+  EXPECT_NE(built.error_message().find("\"/a.js\" is given twice"), std::string::npos)
+      << built.error_message();
+}
 
 TEST(ChdBuilder, PlacesThousandsOfPathsInDistinctSlots) {
   std::vector<std::string> files, pages;
@@ -18,7 +121,7 @@ TEST(ChdBuilder, PlacesThousandsOfPathsInDistinctSlots) {
   for (int i = 0; i < 3; ++i) pages.push_back("/page" + std::to_string(i) + ".html");
 
   auto built = embed::build_chd_shared_key({files, pages, {}});
-  ASSERT_TRUE(built.has_value());
+  ASSERT_TRUE(built.ok()) << built.error_message();
   for (size_t m = 0; m < 2; ++m) {
     const auto& paths = m == 0 ? files : pages;
     const auto& index = built->indexes[m];

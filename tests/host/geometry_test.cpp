@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 using testing_support::ChildProcess;
 using testing_support::find_x_window;
 using testing_support::request_close;
-using testing_support::wait_for_mapped_window;
 using testing_support::XWindowInfo;
 
 class GeometryTest : public ::testing::Test {
@@ -25,12 +24,7 @@ class GeometryTest : public ::testing::Test {
 
   // Starts the program and waits for its loaded, visible window.
   std::unique_ptr<ChildProcess> start(XWindowInfo& window) {
-    auto app = launch(folders_);
-    EXPECT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
-    auto mapped = wait_for_mapped_window(kWindowTitle, 30s);
-    EXPECT_TRUE(mapped) << app->output();
-    if (mapped) window = *mapped;
-    return app;
+    return launch_until_shown(folders_, window);
   }
 
   void close(ChildProcess& app, const XWindowInfo& window) {
@@ -173,6 +167,62 @@ TEST_F(GeometryTest, MaximizedAtCloseKeepsTheNormalGeometryAndMaximizesAgain) {
   ASSERT_TRUE(remaximized);
   EXPECT_EQ(remaximized->width, 1920);
   close(*again, *remaximized);
+}
+
+TEST_F(GeometryTest, ClosedWhileFullscreenKeepsTheNormalGeometryAndGoesFullscreenAgain) {
+  XWindowInfo window;
+  auto app = start(window);
+  xdotool({"windowmove", std::to_string(window.id), "100", "150"});
+  ASSERT_TRUE(wait_for_window([](const XWindowInfo& w) { return w.x == 100 && w.y == 150; }));
+  set_fullscreen(window.id, true);
+  auto full = wait_for_window([](const XWindowInfo& w) { return w.height == 1080; });
+  ASSERT_TRUE(full && full->height == 1080);
+  close(*app, *full);
+  const auto saved = nlohmann::json::parse(read_file(folders_.window_state_file()));
+  EXPECT_EQ(saved["main"]["fullscreen"], true);
+  EXPECT_EQ(saved["main"]["width"], 1360);
+  EXPECT_EQ(saved["main"]["height"], 860);
+  EXPECT_EQ(saved["main"]["x"], 100);
+  EXPECT_EQ(saved["main"]["y"], 150);
+
+  // Fullscreen again, and leaving it gives back the normal geometry.
+  XWindowInfo again_window;
+  auto again = start(again_window);
+  auto refull = wait_for_window([](const XWindowInfo& w) { return w.height == 1080; });
+  ASSERT_TRUE(refull && refull->height == 1080);
+  set_fullscreen(refull->id, false);
+  auto normal = wait_for_window([](const XWindowInfo& w) { return w.height == 860; });
+  ASSERT_TRUE(normal && normal->height == 860);
+  EXPECT_EQ(normal->width, 1360);
+  EXPECT_EQ(normal->x, 100);
+  EXPECT_EQ(normal->y, 150);
+  close(*again, *normal);
+}
+
+TEST_F(GeometryTest, ClosedWhileMinimizedKeepsItsPlaceAndSize) {
+  XWindowInfo window;
+  auto app = start(window);
+  const std::string id = std::to_string(window.id);
+  xdotool({"windowsize", id, "1000", "700"});
+  xdotool({"windowmove", id, "100", "150"});
+  ASSERT_TRUE(wait_for_window([](const XWindowInfo& w) {
+    return w.x == 100 && w.y == 150 && w.width == 1000 && w.height == 700;
+  }));
+  minimize(window.id);
+  auto minimized = wait_for_window([](const XWindowInfo& w) { return !w.mapped; });
+  ASSERT_TRUE(minimized && !minimized->mapped);
+  close(*app, *minimized);
+  const auto saved = nlohmann::json::parse(read_file(folders_.window_state_file()));
+  EXPECT_EQ(saved["main"]["x"], 100);
+  EXPECT_EQ(saved["main"]["y"], 150);
+  EXPECT_EQ(saved["main"]["width"], 1000);
+  EXPECT_EQ(saved["main"]["height"], 700);
+
+  XWindowInfo restored;
+  auto again = start(restored);
+  EXPECT_EQ(restored.x, 100);
+  EXPECT_EQ(restored.y, 150);
+  close(*again, restored);
 }
 
 TEST_F(GeometryTest, SecondLaunchBringsAMinimizedWindowBack) {

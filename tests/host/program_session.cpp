@@ -1,5 +1,7 @@
 #include "tests/host/program_session.hpp"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -193,6 +195,16 @@ std::unique_ptr<testing_support::ChildProcess> launch(const UserFolders& folders
   return std::make_unique<testing_support::ChildProcess>(std::move(argv), std::move(env));
 }
 
+std::unique_ptr<testing_support::ChildProcess> launch_until_shown(
+    const UserFolders& folders, testing_support::XWindowInfo& window) {
+  auto app = launch(folders);
+  EXPECT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+  auto mapped = testing_support::wait_for_mapped_window(kWindowTitle, 30s);
+  EXPECT_TRUE(mapped) << app->output();
+  if (mapped) window = *mapped;
+  return app;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -224,8 +236,11 @@ std::optional<Pixel> screen_pixel(int x, int y) {
   return pixel;
 }
 
-// Asks the window manager to maximize the window, as a title bar would.
-void maximize(unsigned long window) {
+namespace {
+
+// Asks the window manager to add or remove states (_NET_WM_STATE_...) of a
+// window, as its title bar or a key would.
+void change_wm_state(unsigned long window, bool add, const std::vector<const char*>& states) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return;
   XEvent event{};
@@ -233,16 +248,24 @@ void maximize(unsigned long window) {
   event.xclient.window = window;
   event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // add
-  event.xclient.data.l[1] =
-      static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-  event.xclient.data.l[2] =
-      static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-  event.xclient.data.l[3] = 1;
+  event.xclient.data.l[0] = add ? 1 : 0;
+  for (size_t i = 0; i < states.size() && i < 2; ++i)
+    event.xclient.data.l[1 + i] = static_cast<long>(XInternAtom(d, states[i], False));
+  event.xclient.data.l[3] = 1;  // from an application
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
              &event);
   XFlush(d);
   XCloseDisplay(d);
+}
+
+}  // namespace
+
+void maximize(unsigned long window) {
+  change_wm_state(window, true, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+}
+
+void set_fullscreen(unsigned long window, bool fullscreen) {
+  change_wm_state(window, fullscreen, {"_NET_WM_STATE_FULLSCREEN"});
 }
 
 void minimize(unsigned long window) {

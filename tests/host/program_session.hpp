@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/child_process.hpp"
+#include "tests/support/x11_inspect.hpp"
 
 namespace host_testing {
 
@@ -76,6 +77,11 @@ std::unique_ptr<testing_support::ChildProcess> launch(
 
 std::string fixture_program();
 
+// Launches the program in `folders` and waits until its page has loaded and
+// its window is shown, which `window` then describes.
+std::unique_ptr<testing_support::ChildProcess> launch_until_shown(
+    const UserFolders& folders, testing_support::XWindowInfo& window);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 
@@ -85,10 +91,11 @@ struct Pixel {
 };
 std::optional<Pixel> screen_pixel(int x, int y);
 
-// Asks the window manager to maximize or minimize a window, as its title
-// bar would.
+// Asks the window manager to maximize, minimize or (un)fullscreen a window,
+// as its title bar or a key would.
 void maximize(unsigned long window);
 void minimize(unsigned long window);
+void set_fullscreen(unsigned long window, bool fullscreen);
 
 // Lines the test front end logs.
 inline std::string fixture_line(const std::string& text) { return "lx-fixture " + text; }

@@ -46,6 +46,12 @@ class FakeWindow : public hostkit::Window {
   hostkit::Result<std::vector<hostkit::Monitor>> available_monitors() override {
     return query("available_monitors", monitors);
   }
+  // The first monitor of the list is the primary one.
+  hostkit::Result<std::optional<hostkit::Monitor>> primary_monitor() override {
+    std::optional<hostkit::Monitor> primary;
+    if (!monitors.empty()) primary = monitors.front();
+    return query("primary_monitor", primary);
+  }
 
   hostkit::Status show() override {
     return act("show", [&] { visible = true; });
@@ -98,7 +104,6 @@ class FakeWindow : public hostkit::Window {
   hostkit::Result<hostkit::PhysicalPosition> inner_position() override { return unused(); }
   hostkit::Result<double> scale_factor() override { return unused(); }
   hostkit::Result<std::optional<hostkit::Monitor>> current_monitor() override { return unused(); }
-  hostkit::Result<std::optional<hostkit::Monitor>> primary_monitor() override { return unused(); }
   hostkit::Result<hostkit::PhysicalPosition> cursor_position() override { return unused(); }
   hostkit::Result<bool> is_resizable() override { return unused(); }
   hostkit::Result<bool> is_closable() override { return unused(); }

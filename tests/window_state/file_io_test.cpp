@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,8 @@ namespace window_state {
 namespace {
 
 using testing::TempFolder;
+
+constexpr size_t kLimit = 1024;
 
 size_t entries_in(const std::filesystem::path& folder) {
   size_t n = 0;
@@ -46,7 +49,7 @@ TEST(ReplaceFileContent, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(replace_file_content(file, "{}").ok());
   EXPECT_EQ(testing::read_text(file), "{}");
   EXPECT_EQ(entries_in(folder.path()), 1u);
-  auto read = read_file_content(file);
+  auto read = read_file_content(file, kLimit);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(*read, "{}");
 }
@@ -95,10 +98,45 @@ TEST(ReplaceFileContent, UnwritableFolderKeepsTheOldFile) {
   EXPECT_EQ(entries_in(folder.path()), 1u);
 }
 
+TEST(ReplaceFileContent, LinkToSomethingOtherThanAFileIsLeftAlone) {
+  TempFolder folder;
+  const auto fifo = folder / "pipe";
+  const auto link = folder / ".window-state.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, link);
+  EXPECT_FALSE(replace_file_content(link, "new").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(entries_in(folder.path()), 2u);
+}
+
 TEST(ReadFileContent, MissingFileOrFolderIsAnError) {
   TempFolder folder;
-  EXPECT_FALSE(read_file_content(folder / "absent").ok());
-  EXPECT_FALSE(read_file_content(folder.path()).ok());
+  EXPECT_FALSE(read_file_content(folder / "absent", kLimit).ok());
+  EXPECT_FALSE(read_file_content(folder.path(), kLimit).ok());
+}
+
+TEST(ReadFileContent, ReadsOnlyARegularFileWithinTheLimitAndNeverWaits) {
+  TempFolder folder;
+  testing::write_text(folder / "file", "{}");
+  testing::write_text(folder / "at-limit", std::string(kLimit, 'x'));
+  testing::write_text(folder / "past-limit", std::string(kLimit + 1, 'x'));
+  std::filesystem::create_symlink(folder / "file", folder / "link-to-file");
+  std::filesystem::create_symlink("/dev/zero", folder / "link-to-zero");
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"file", true},        {"at-limit", true}, {"link-to-file", true},
+      {"past-limit", false}, {"fifo", false},    {"link-to-zero", false},
+  };
+  for (const Case& c : cases) {
+    auto content = read_file_content(folder / c.name, kLimit);
+    EXPECT_EQ(content.ok(), c.readable) << c.name;
+  }
+  EXPECT_EQ(*read_file_content(folder / "link-to-file", kLimit), "{}");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -25,6 +26,14 @@ WindowGeometry geometry(uint32_t w, uint32_t h, int32_t x, int32_t y, int32_t px
 }
 
 Monitor monitor(int32_t x, int32_t y, uint32_t w, uint32_t h) { return {"m", {x, y}, {w, h}, 1.0}; }
+
+// A monitor with a panel of `panel` pixels along its top edge.
+Monitor monitor_with_panel(int32_t x, int32_t y, uint32_t w, uint32_t h, uint32_t panel) {
+  Monitor m = monitor(x, y, w, h);
+  m.work_position = {x, y + static_cast<int32_t>(panel)};
+  m.work_size = {w, h - panel};
+  return m;
+}
 
 class WindowStateStoreTest : public ::testing::Test {
  protected:
@@ -146,6 +155,55 @@ TEST_F(WindowStateStoreTest, RestorePlacesTheWindowOnlyWhenACornerIsOnAMonitor) 
   }
 }
 
+TEST_F(WindowStateStoreTest, RestoredSizeIsCutToTheWorkAreaOfTheMonitorItComesBackOn) {
+  const std::vector<Monitor> two = {monitor_with_panel(0, 0, 1920, 1080, 30),
+                                    monitor_with_panel(1920, 0, 2560, 1440, 40)};
+  struct Case {
+    const char* name;
+    WindowGeometry record;
+    std::vector<std::string> failing;
+    std::string expected_size;
+  };
+  const Case cases[] = {
+      {"largest size the file allows, on the first monitor",
+       geometry(32767, 32767, 100, 100, 0, 0),
+       {},
+       "set_inner_size(1920,1050)"},
+      {"on the second monitor",
+       geometry(32767, 900, 2000, 100, 0, 0),
+       {},
+       "set_inner_size(2560,900)"},
+      {"monitor gone: the primary one's work area",
+       geometry(4000, 4000, 9000, 9000, 0, 0),
+       {},
+       "set_inner_size(1920,1050)"},
+      {"maximized record",
+       geometry(5000, 5000, 0, 0, 100, 100, true),
+       {},
+       "set_inner_size(1920,1050)"},
+      {"a size that fits stays",
+       geometry(1000, 700, 100, 100, 0, 0),
+       {},
+       "set_inner_size(1000,700)"},
+      {"primary monitor unknown: the size as saved",
+       geometry(4000, 4000, 9000, 9000, 0, 0),
+       {"primary_monitor"},
+       "set_inner_size(4000,4000)"},
+  };
+  for (const Case& c : cases) {
+    WindowStateStore store;
+    load_records(store, {{"main", c.record}});
+    FakeWindow window;
+    window.monitors = two;
+    window.failing = {c.failing.begin(), c.failing.end()};
+    store.window_created(window);
+    EXPECT_NE(std::find(window.calls.begin(), window.calls.end(), c.expected_size),
+              window.calls.end())
+        << c.name << ": " << ::testing::PrintToString(window.calls);
+    EXPECT_EQ(store.record("main"), c.record) << c.name << ": the saved size stays in the record";
+  }
+}
+
 TEST_F(WindowStateStoreTest, SavedFullscreenFalseIsAppliedButMaximizedFalseDoesNotUnmaximize) {
   WindowStateStore store;
   load_records(store, {{"main", geometry(800, 600, 100, 100, 0, 0)}});
@@ -181,30 +239,52 @@ TEST_F(WindowStateStoreTest, FirstFailingOperationEndsTheRestore) {
   }
 }
 
-TEST_F(WindowStateStoreTest, ClosedWhileMaximizedComesBackInItsNormalPlaceThenMaximized) {
-  {
-    WindowStateStore store;
-    FakeWindow window;
-    store.window_created(window);
-    window.position = {300, 120};
-    store.window_moved(window, window.position);
-    // Maximizing moves and resizes the window; only the move is recorded.
-    window.maximized = true;
-    window.position = {0, 0};
-    window.size = {1920, 1050};
-    store.window_moved(window, window.position);
-    store.window_resized(window, window.size);
-    store.close_requested(window);
-    ASSERT_TRUE(store.save(file_, {}).ok());
-  }
-  EXPECT_EQ(saved_records().at("main"), geometry(1360, 860, 0, 0, 300, 120, true));
+// Maximizing or going fullscreen moves and resizes the window; a close in
+// that state keeps the normal geometry, and the next run restores it there.
+TEST_F(WindowStateStoreTest, ClosedMaximizedOrFullscreenComesBackInItsNormalPlace) {
+  struct Case {
+    const char* name;
+    bool maximized, fullscreen;
+    WindowGeometry saved;
+    Calls restore;
+  };
+  const Case cases[] = {
+      {"maximized (only the move is recorded)",
+       true,
+       false,
+       geometry(1360, 860, 0, 0, 300, 120, true),
+       {"set_outer_position(300,120)", "set_inner_size(1360,860)", "maximize",
+        "set_fullscreen(false)"}},
+      {"fullscreen (neither is recorded)",
+       false,
+       true,
+       geometry(1360, 860, 300, 120, 280, 110, false, true, true, true),
+       {"set_outer_position(300,120)", "set_inner_size(1360,860)", "set_fullscreen(true)"}},
+  };
+  for (const Case& c : cases) {
+    {
+      WindowStateStore store;
+      FakeWindow window;
+      store.window_created(window);
+      window.position = {300, 120};
+      store.window_moved(window, window.position);
+      window.maximized = c.maximized;
+      window.fullscreen = c.fullscreen;
+      window.position = {0, 0};
+      window.size = {1920, 1080};
+      store.window_moved(window, window.position);
+      store.window_resized(window, window.size);
+      store.close_requested(window);
+      ASSERT_TRUE(store.save(file_, {}).ok());
+    }
+    EXPECT_EQ(saved_records().at("main"), c.saved) << c.name;
 
-  WindowStateStore next_run;
-  ASSERT_TRUE(next_run.load(file_).ok());
-  FakeWindow window;
-  next_run.window_created(window);
-  EXPECT_EQ(window.calls, (Calls{"set_outer_position(300,120)", "set_inner_size(1360,860)",
-                                 "maximize", "set_fullscreen(false)"}));
+    WindowStateStore next_run;
+    ASSERT_TRUE(next_run.load(file_).ok());
+    FakeWindow window;
+    next_run.window_created(window);
+    EXPECT_EQ(window.calls, c.restore) << c.name;
+  }
 }
 
 TEST_F(WindowStateStoreTest, ClosedWhileMinimizedKeepsTheNormalGeometry) {

@@ -1,15 +1,18 @@
 // The GTK 3 + WebKitGTK back end of the shell's windowing.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/folders.hpp"
 #include "platform/gui.hpp"
@@ -143,9 +146,17 @@ class GtkGui final : public Gui {
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    // A session that ends (logout, shutdown) sends SIGTERM or SIGHUP: end
+    // the loop as closing the last window does, so the exit work (the
+    // geometry file, the single-instance lock) still runs.
+    for (int signal : {SIGTERM, SIGHUP})
+      end_signal_sources_.push_back(g_unix_signal_add(signal, on_end_signal, this));
   }
 
-  ~GtkGui() override { g_object_unref(context_); }
+  ~GtkGui() override {
+    stop_catching_end_signals();
+    g_object_unref(context_);
+  }
 
   void set_events(GuiEvents events) override { events_ = std::move(events); }
 
@@ -203,6 +214,8 @@ class GtkGui final : public Gui {
 
   int run() override {
     gtk_main();
+    // Should the exit work hang, a second signal ends the process at once.
+    stop_catching_end_signals();
     return exit_code_;
   }
 
@@ -217,7 +230,19 @@ class GtkGui final : public Gui {
   bool on_main_thread() const override { return gtk::on_main_thread(); }
 
  private:
+  static gboolean on_end_signal(gpointer self) {
+    static_cast<GtkGui*>(self)->quit(0);
+    return G_SOURCE_CONTINUE;
+  }
+
+  // With its last source gone GLib gives the signal its default action again.
+  void stop_catching_end_signals() {
+    for (guint id : end_signal_sources_) g_source_remove(id);
+    end_signal_sources_.clear();
+  }
+
   WebKitWebContext* context_ = nullptr;
+  std::vector<guint> end_signal_sources_;
   GuiEvents events_;
   std::vector<std::unique_ptr<SchemeEntry>> schemes_;
   int exit_code_ = 0;

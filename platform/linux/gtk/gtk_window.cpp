@@ -22,14 +22,24 @@ GdkRGBA to_gdk(hostkit::Rgba c) {
 }
 
 hostkit::Monitor to_monitor(GdkMonitor* monitor) {
-  GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
   const int scale = gdk_monitor_get_scale_factor(monitor);
+  auto position = [scale](const GdkRectangle& r) {
+    return PhysicalPosition{r.x * scale, r.y * scale};
+  };
+  auto size = [scale](const GdkRectangle& r) {
+    return PhysicalSize{static_cast<uint32_t>(r.width * scale),
+                        static_cast<uint32_t>(r.height * scale)};
+  };
+  GdkRectangle area, work_area;
+  gdk_monitor_get_geometry(monitor, &area);
+  gdk_monitor_get_workarea(monitor, &work_area);
   hostkit::Monitor m;
   if (const char* model = gdk_monitor_get_model(monitor)) m.name = model;
-  m.position = {area.x * scale, area.y * scale};
-  m.size = {static_cast<uint32_t>(area.width * scale), static_cast<uint32_t>(area.height * scale)};
+  m.position = position(area);
+  m.size = size(area);
   m.scale_factor = scale;
+  m.work_position = position(work_area);
+  m.work_size = size(work_area);
   return m;
 }
 
@@ -205,8 +215,10 @@ void GtkHostWindow::emit(const hostkit::WindowEvent& event) {
 
 gboolean GtkHostWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<GtkHostWindow*>(data);
-  // Read back what GTK reports, in physical pixels.
-  auto position = self->outer_position();
+  // Read back what GTK reports, in physical pixels. A window that is not
+  // viewable (minimized, hidden) has no place on screen to report: GTK then
+  // answers the position it would ask for, often 0,0.
+  auto position = self->viewable_frame_position();
   auto size = self->inner_size();
   if (position && self->last_position_ != *position) {
     self->last_position_ = *position;
@@ -489,9 +501,22 @@ Result<PhysicalPosition> GtkHostWindow::inner_position() {
   });
 }
 
+std::optional<PhysicalPosition> GtkHostWindow::viewable_frame_position() {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gdk || !gdk_window_is_viewable(gdk)) return std::nullopt;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  last_frame_position_ = PhysicalPosition{frame.x * scale(), frame.y * scale()};
+  return last_frame_position_;
+}
+
 Result<PhysicalPosition> GtkHostWindow::outer_position() {
   return run_on_main([&]() -> Result<PhysicalPosition> {
     if (auto s = require_alive(); !s) return s.error();
+    if (auto on_screen = viewable_frame_position()) return *on_screen;
+    // Off screen: where the frame last was, or before the first showing
+    // the position the window will ask for.
+    if (last_frame_position_) return *last_frame_position_;
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);
     return PhysicalPosition{x * scale(), y * scale()};
@@ -515,6 +540,7 @@ Status GtkHostWindow::set_outer_position(PhysicalPosition position) {
     if (auto s = require_alive(); !s) return s;
     const int k = scale();
     gtk_window_move(window_, position.x / k, position.y / k);
+    last_frame_position_.reset();  // until shown, the position asked for
     return {};
   });
 }

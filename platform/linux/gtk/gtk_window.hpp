@@ -108,6 +108,8 @@ class GtkHostWindow final : public hostkit::Window,
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
 
   int scale() const;
+  // The frame's place on screen; none while the window is not viewable.
+  std::optional<hostkit::PhysicalPosition> viewable_frame_position();
   hostkit::Status require_alive() const;
   void emit(const hostkit::WindowEvent& event);
 
@@ -119,7 +121,8 @@ class GtkHostWindow final : public hostkit::Window,
   std::atomic<bool> alive_{true};
   bool resizable_, closable_, minimizable_, maximizable_, always_on_top_;
   GdkWindowState state_ = GdkWindowState(0);
-  std::optional<hostkit::PhysicalPosition> last_position_;
+  std::optional<hostkit::PhysicalPosition> last_position_;  // last reported move
+  std::optional<hostkit::PhysicalPosition> last_frame_position_;
   std::optional<hostkit::PhysicalSize> last_size_;
   std::optional<hostkit::Theme> own_theme_;
   hostkit::Rgba window_color_;

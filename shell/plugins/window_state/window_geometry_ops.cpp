@@ -1,5 +1,6 @@
 #include "shell/plugins/window_state/window_geometry_ops.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace window_state {
@@ -15,6 +16,13 @@ bool corner_on_monitor(int64_t cx, int64_t cy, const Monitor& m) {
   const int64_t mx = m.position.x, my = m.position.y;
   return mx <= cx && cx < mx + static_cast<int64_t>(m.size.width) && my <= cy &&
          cy < my + static_cast<int64_t>(m.size.height);
+}
+
+// `size` cut to the monitor's work area; a monitor without one cuts nothing.
+PhysicalSize fit_work_area(PhysicalSize size, const Monitor& monitor) {
+  if (monitor.work_size.width > 0) size.width = std::min(size.width, monitor.work_size.width);
+  if (monitor.work_size.height > 0) size.height = std::min(size.height, monitor.work_size.height);
+  return size;
 }
 
 }  // namespace
@@ -37,6 +45,10 @@ util::Status restore_geometry(Window& window, const WindowGeometry& record, Geom
   if (has_any(flags, GeometryFlags::Decorations)) {
     if (auto s = window.set_decorations(record.decorated); !s) return s;
   }
+  // The monitor the window comes back on: the one its saved rectangle
+  // touches, else the primary one, where a new window is centred (a failed
+  // query for it leaves the size as saved).
+  std::optional<Monitor> target;
   if (has_any(flags, GeometryFlags::Position)) {
     // A maximized record keeps its normal place in prev_x/prev_y: x/y hold
     // where maximizing moved it.
@@ -45,12 +57,20 @@ util::Status restore_geometry(Window& window, const WindowGeometry& record, Geom
                                            : PhysicalPosition{record.x, record.y};
     auto monitors = window.available_monitors();
     if (!monitors) return monitors.error();
-    if (first_monitor_touched(candidate, {record.width, record.height}, *monitors)) {
+    if (auto touched = first_monitor_touched(candidate, {record.width, record.height}, *monitors)) {
       if (auto s = window.set_outer_position(candidate); !s) return s;
+      target = (*monitors)[*touched];
     }
   }
   if (has_any(flags, GeometryFlags::Size)) {
-    if (auto s = window.set_inner_size({record.width, record.height}); !s) return s;
+    // A size the file allows but no screen holds (32767 x 32767) would make
+    // the web view allocate a surface so large that its process is killed.
+    if (!target) {
+      if (auto primary = window.primary_monitor(); primary && *primary) target = **primary;
+    }
+    PhysicalSize size{record.width, record.height};
+    if (target) size = fit_work_area(size, *target);
+    if (auto s = window.set_inner_size(size); !s) return s;
   }
   if (has_any(flags, GeometryFlags::Maximized) && record.maximized) {
     if (auto s = window.maximize(); !s) return s;
@@ -118,11 +138,13 @@ util::Status update_geometry_from_window(Window& window, WindowGeometry& record,
     minimized = *answer;
   }
   if (has_any(flags, GeometryFlags::Maximized)) record.maximized = maximized;
-  if (has_any(flags, GeometryFlags::Fullscreen)) {
-    auto fullscreen = window.is_fullscreen();
-    if (!fullscreen) return fullscreen.error();
-    record.fullscreen = *fullscreen;
+  bool fullscreen = false;
+  if (size_or_position || has_any(flags, GeometryFlags::Fullscreen)) {
+    auto answer = window.is_fullscreen();
+    if (!answer) return answer.error();
+    fullscreen = *answer;
   }
+  if (has_any(flags, GeometryFlags::Fullscreen)) record.fullscreen = fullscreen;
   if (has_any(flags, GeometryFlags::Decorations)) {
     auto decorated = window.is_decorated();
     if (!decorated) return decorated.error();
@@ -133,7 +155,7 @@ util::Status update_geometry_from_window(Window& window, WindowGeometry& record,
     if (!visible) return visible.error();
     record.visible = *visible;
   }
-  const bool normal = !maximized && !minimized;
+  const bool normal = !maximized && !minimized && !fullscreen;
   if (has_any(flags, GeometryFlags::Size) && normal) {
     auto size = window.inner_size();
     if (!size) return size.error();

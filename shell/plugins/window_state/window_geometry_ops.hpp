@@ -18,7 +18,8 @@ std::optional<size_t> first_monitor_touched(hostkit::PhysicalPosition top_left,
                                             hostkit::PhysicalSize size,
                                             const std::vector<hostkit::Monitor>& monitors);
 
-// Applies `record` to the window for the parts in `flags`. The first failing
+// Applies `record` to the window for the parts in `flags`, its size cut to
+// the work area of the monitor the window comes back on. The first failing
 // window operation ends it with that error.
 util::Status restore_geometry(hostkit::Window& window, const WindowGeometry& record,
                               GeometryFlags flags);
@@ -27,8 +28,8 @@ util::Status restore_geometry(hostkit::Window& window, const WindowGeometry& rec
 // failing query ends it with that error.
 util::Result<WindowGeometry> capture_geometry(hostkit::Window& window, GeometryFlags flags);
 
-// Refreshes `record` from the window. A maximized or minimized window keeps
-// the record's normal size and position; a zero inner size is ignored. The
+// Refreshes `record` from the window. A maximized, minimized or fullscreen
+// window keeps the record's normal size and position; a zero inner size is ignored. The
 // first failing query ends it; fields set before it keep their new values.
 util::Status update_geometry_from_window(hostkit::Window& window, WindowGeometry& record,
                                          GeometryFlags flags);

@@ -8,11 +8,21 @@
 #include "shell/plugins/window_state/window_geometry_ops.hpp"
 
 namespace window_state {
+namespace {
+
+// The file holds a few hundred bytes; anything past this is not ours and
+// would only hold the window back. It counts as unreadable.
+constexpr size_t kMaxGeometryFileSize = 1024 * 1024;
+
+// A window state query whose failure counts as "no".
+bool holds(const util::Result<bool>& answer) { return answer && *answer; }
+
+}  // namespace
 
 util::Status WindowStateStore::load(const std::filesystem::path& file) {
   GeometryCache loaded;
   util::Status status;
-  if (auto content = read_file_content(file); !content) {
+  if (auto content = read_file_content(file, kMaxGeometryFileSize); !content) {
     status = content.error();
   } else if (auto parsed = parse_geometry_file(*content); !parsed) {
     status = parsed.error();
@@ -51,8 +61,9 @@ void WindowStateStore::window_moved(hostkit::Window& window, hostkit::PhysicalPo
     std::unique_lock guard(restore_guard_, std::try_to_lock);
     if (!guard.owns_lock()) return;  // a restore is running: its own move
   }
-  auto minimized = window.is_minimized();
-  if (minimized && *minimized) return;  // minimizing moves some windows off screen
+  // Minimizing moves some windows off screen; fullscreen keeps the normal
+  // place, where leaving fullscreen goes.
+  if (holds(window.is_minimized()) || holds(window.is_fullscreen())) return;
   std::lock_guard lock(cache_mutex_);
   auto it = cache_.find(window.label());
   if (it == cache_.end()) return;
@@ -69,10 +80,9 @@ void WindowStateStore::window_resized(hostkit::Window& window, hostkit::Physical
     std::unique_lock guard(restore_guard_, std::try_to_lock);
     if (!guard.owns_lock()) return;
   }
-  auto maximized = window.is_maximized();
-  if (maximized && *maximized) return;  // keep the normal size
-  auto minimized = window.is_minimized();
-  if (minimized && *minimized) return;
+  // Maximized, minimized and fullscreen windows keep the normal size.
+  if (holds(window.is_maximized()) || holds(window.is_minimized()) || holds(window.is_fullscreen()))
+    return;
   std::lock_guard lock(cache_mutex_);
   auto it = cache_.find(window.label());
   if (it == cache_.end()) return;
