@@ -71,6 +71,10 @@ bool test_invoke_handler(hostkit::AppHandle& app, hostkit::InvokeRequest& reques
     }
     return true;
   }
+  if (request.command == kEchoCommand && request.body.is_raw()) {
+    request.responder.resolve(nlohmann::json::binary(std::move(request.body.raw())));
+    return true;
+  }
   if (request.command == kRecordCommand) {
     ++g_app->record_calls;
     request.responder.resolve(nullptr);

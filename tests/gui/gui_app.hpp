@@ -21,6 +21,7 @@ namespace gui_test {
 // Host commands that exist only in these tests.
 inline constexpr char kChecksumCommand[] = "test_checksum";  // raw body -> {size, fnv1a}
 inline constexpr char kRecordCommand[] = "test_record";      // counts calls
+inline constexpr char kEchoCommand[] = "test_echo";          // raw body -> the same bytes
 
 struct GuiApp {
   hostkit::AppHandle app;

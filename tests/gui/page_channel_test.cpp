@@ -73,5 +73,40 @@ TEST(PageChannel, EmittedEventReachesTheListener) {
   EXPECT_EQ(eval("return window.__events.length;"), 1);
 }
 
+// The page reads each answer's type from its Content-Type header, as it would
+// from a web server: command answers (JSON, binary, errors) and files.
+TEST(PageChannel, AnswersCarryTheirContentTypeHeader) {
+  const json seen = eval(R"(
+    const types = [];
+    const plainFetch = window.fetch;
+    window.fetch = async (...args) => {
+      const response = await plainFetch(...args);
+      types.push(response.headers.get('content-type'));
+      return response;
+    };
+    const internals = window.__HOSTKIT_INTERNALS__;
+    let echoed;
+    try {
+      await internals.invoke('plugin:app|version');
+      echoed = await internals.invoke('test_echo', new Uint8Array([1, 2, 250]));
+      await internals.invoke('lx_set_background', {}).catch(() => null);
+    } finally {
+      window.fetch = plainFetch;
+    }
+    const file = path => fetch(path).then(r => r.headers.get('content-type'));
+    return {commands: types,
+            echoed: echoed instanceof ArrayBuffer ? Array.from(new Uint8Array(echoed)) : echoed,
+            root: await file('/'), page: await file('/index.html'),
+            route: await file('/some/client/route'), script: await file('/sample.js')};)");
+  EXPECT_EQ(seen["commands"],
+            json::array({"application/json", "application/octet-stream", "application/json"}))
+      << seen;
+  EXPECT_EQ(seen["echoed"], json::array({1, 2, 250})) << seen;
+  EXPECT_EQ(seen["root"], "text/html") << seen;
+  EXPECT_EQ(seen["page"], "text/html") << seen;
+  EXPECT_EQ(seen["route"], "text/html") << seen;
+  EXPECT_EQ(seen["script"], "text/javascript") << seen;
+}
+
 }  // namespace
 }  // namespace gui_test
