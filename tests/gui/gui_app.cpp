@@ -99,8 +99,8 @@ platform::gtk::GtkHostWebview& GuiApp::webview() const {
   return dynamic_cast<platform::gtk::GtkHostWebview&>(*window().webview());
 }
 
-nlohmann::json eval(const std::string& body) {
-  const std::string text = testing_support::eval_in_page(gui().webview(), body);
+nlohmann::json eval(const std::string& body, std::chrono::milliseconds timeout) {
+  const std::string text = testing_support::eval_in_page(gui().webview(), body, timeout);
   auto value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) {
     ADD_FAILURE() << "script failed: " << text;

@@ -10,6 +10,10 @@ namespace {
 
 using nlohmann::json;
 
+// Filling and sending 50 MB takes the page far longer on a starved machine
+// than any other script here; this only bounds the wait for its answer.
+constexpr auto kSlowPageDeadline = std::chrono::minutes(3);
+
 // The byte at `i` of the page's test body (the same formula as in the page).
 uint8_t pattern_byte(uint32_t i) { return static_cast<uint8_t>((i * 2654435761u) >> 24); }
 
@@ -18,13 +22,14 @@ TEST(PageChannel, FiftyMegabyteRawBodyArrivesIntact) {
   uint32_t hash = 2166136261u;
   for (uint32_t i = 0; i < kSize; ++i) hash = (hash ^ pattern_byte(i)) * 16777619u;
 
-  const json answer =
-      eval("const bytes = new Uint8Array(" + std::to_string(kSize) +
-           ");"
-           "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
-           "try { return {ok: true, value: await "
-           "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
-           "catch (e) { return {ok: false, value: String(e)}; }");
+  const std::string script =
+      "const bytes = new Uint8Array(" + std::to_string(kSize) +
+      ");"
+      "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
+      "try { return {ok: true, value: await "
+      "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
+      "catch (e) { return {ok: false, value: String(e)}; }";
+  const json answer = eval(script, kSlowPageDeadline);
   EXPECT_EQ(answer, (json{{"ok", true}, {"value", {{"size", kSize}, {"fnv1a", hash}}}}));
 }
 
