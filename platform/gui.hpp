@@ -26,7 +26,7 @@ struct SchemeRequest {
 
 struct SchemeResponse {
   int status = 200;
-  std::string content_type;
+  std::string content_type;  // sent as the Content-Type header too
   hostkit::Headers headers;
   std::vector<uint8_t> body;
 };

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/result.hpp"
@@ -20,8 +21,9 @@ util::Result<std::filesystem::path> current_exe();
 std::string current_dir_utf8();
 
 // Writes `message` and a newline to the error output and terminates at once:
-// no unwinding, no exit handlers (Windows: status 0xC0000409).
-[[noreturn]] void fail_fast(const std::string& message);
+// no unwinding, no exit handlers (Windows: status 0xC0000409). Allocates
+// nothing, so it also serves when memory has run out.
+[[noreturn]] void fail_fast(std::string_view message);
 
 // Ends the process at once with `code`, without exit handlers.
 [[noreturn]] void exit_now(int code);

@@ -8,6 +8,8 @@ namespace hostkit {
 
 namespace {
 
+using JsonPointer = util::Result<const nlohmann::json*>;
+
 std::string outer_text(const std::string& key, const std::string& command,
                        const std::string& reason) {
   return "invalid args `" + key + "` for command `" + command + "`: " + reason;
@@ -17,58 +19,54 @@ std::string invalid_type(const nlohmann::json& found, const char* expected) {
   return "invalid type: " + describe_json_value(found) + ", expected " + expected;
 }
 
-}  // namespace
-
-// The value under `key`: nullopt when absent. Raw-bytes bodies hold no keys
-// and answer their own text; non-object JSON holds no keys.
-static util::Result<std::optional<nlohmann::json>> lookup(const std::string& command,
-                                                          const InvokeBody& body,
-                                                          const std::string& key) {
+// The value under `key` inside the body: nullptr when absent. Raw-bytes
+// bodies hold no keys and answer their own text; non-object JSON holds no keys.
+JsonPointer lookup(const std::string& command, const InvokeBody& body, const std::string& key) {
   if (body.is_raw()) {
     return util::make_error(outer_text(key, command,
                                        "command " + command + " expected a value for key " + key +
                                            " but the IPC call used a bytes payload"));
   }
   const nlohmann::json& args = body.json();
-  if (!args.is_object()) return std::optional<nlohmann::json>{};
+  if (!args.is_object()) return nullptr;
   auto it = args.find(key);
-  if (it == args.end()) return std::optional<nlohmann::json>{};
-  return std::optional<nlohmann::json>{*it};
+  if (it == args.end()) return nullptr;
+  return &*it;
 }
 
-static util::Error missing(const std::string& command, const std::string& key) {
+util::Error missing(const std::string& command, const std::string& key) {
   return util::make_error(
       outer_text(key, command, "command " + command + " missing required key " + key));
 }
 
-util::Result<nlohmann::json> ArgReader::required(const std::string& key) const {
+}  // namespace
+
+JsonPointer ArgReader::required(const std::string& key) const {
   auto found = lookup(command_, body_, key);
-  if (!found) return std::move(found).error();
-  if (!*found) return missing(command_, key);
-  return std::move(**found);
+  if (found && !*found) return missing(command_, key);
+  return found;
 }
 
 util::Result<bool> ArgReader::required_bool(const std::string& key) const {
   auto value = required(key);
   if (!value) return std::move(value).error();
-  if (!value->is_boolean())
-    return util::make_error(outer_text(key, command_, invalid_type(*value, "a boolean")));
-  return value->get<bool>();
+  if (!(*value)->is_boolean())
+    return util::make_error(outer_text(key, command_, invalid_type(**value, "a boolean")));
+  return (*value)->get<bool>();
 }
 
 util::Result<std::string> ArgReader::required_string(const std::string& key) const {
   auto value = required(key);
   if (!value) return std::move(value).error();
-  if (!value->is_string())
-    return util::make_error(outer_text(key, command_, invalid_type(*value, "a string")));
-  return value->get<std::string>();
+  if (!(*value)->is_string())
+    return util::make_error(outer_text(key, command_, invalid_type(**value, "a string")));
+  return (*value)->get<std::string>();
 }
 
-util::Result<std::optional<nlohmann::json>> ArgReader::optional(const std::string& key) const {
+JsonPointer ArgReader::optional(const std::string& key) const {
   auto found = lookup(command_, body_, key);
-  if (!found) return std::move(found).error();
-  if (!*found || (*found)->is_null()) return std::optional<nlohmann::json>{};
-  return std::move(*found);
+  if (found && *found && (*found)->is_null()) return nullptr;
+  return found;
 }
 
 util::Result<std::optional<std::string>> ArgReader::optional_string(const std::string& key) const {

@@ -78,17 +78,19 @@ struct InvokeRequest {
 // Reads command arguments the way the shell's command-argument reader does,
 // with its error texts:
 //   "invalid args `{key}` for command `{cmd}`: {reason}"
+// Values are handed out as pointers into the body, never copied: the body
+// comes from the page and copying a JSON value recurses.
 class ArgReader {
  public:
   ArgReader(const std::string& command, const InvokeBody& body) : command_(command), body_(body) {}
-  // Required key of any JSON type; error when absent (or null where `allow_null` is false).
-  util::Result<nlohmann::json> required(const std::string& key) const;
+  // Required key of any JSON type (null included); error when absent. Never null.
+  util::Result<const nlohmann::json*> required(const std::string& key) const;
   util::Result<bool> required_bool(const std::string& key) const;
   util::Result<std::string> required_string(const std::string& key) const;
-  // Optional: absent or null gives nullopt.
+  // Optional: absent or null gives nullopt (nullptr for `optional`).
   util::Result<std::optional<std::string>> optional_string(const std::string& key) const;
   util::Result<std::optional<bool>> optional_bool(const std::string& key) const;
-  util::Result<std::optional<nlohmann::json>> optional(const std::string& key) const;
+  util::Result<const nlohmann::json*> optional(const std::string& key) const;
 
  private:
   std::string command_;  // owned: callers often pass a literal

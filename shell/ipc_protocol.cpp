@@ -65,6 +65,31 @@ bool same_key(std::string_view given, std::string_view expected) {
 
 Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// Whether JSON text nests arrays and objects deeper than `limit`. Counts
+// brackets outside strings in one pass, before any parsing; exact for valid
+// JSON, and invalid JSON is refused either way.
+bool nested_deeper_than(const Bytes& text, size_t limit) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;  // the escaped character cannot end the string
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // The command name from "ipc://localhost/<encoded>".
 util::Result<std::string> command_from_url(std::string_view url) {
   const std::string_view base = kIpcBase;
@@ -162,6 +187,12 @@ ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expec
   if (is_media_type(content_type, kJsonType)) {
     if (request.body.size() > kMaxJsonBody)
       return format_error(413, "command arguments are too large", allow_origin);
+    if (nested_deeper_than(request.body, kMaxJsonDepth))
+      return format_error(400,
+                          "the arguments of command " + parsed.command +
+                              " are nested deeper than " + std::to_string(kMaxJsonDepth) +
+                              " levels",
+                          allow_origin);
     auto json = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
     if (json.is_discarded())
       return format_error(400, "invalid JSON in the arguments of command " + parsed.command,

@@ -54,6 +54,10 @@ inline constexpr char kJsonType[] = "application/json";
 inline constexpr char kBytesType[] = "application/octet-stream";
 // JSON arguments beyond this size are refused unparsed.
 inline constexpr size_t kMaxJsonBody = 64u * 1024 * 1024;
+// Arrays and objects nested deeper than this are refused unparsed: copying,
+// comparing and writing JSON values recurse, so the depth of what reaches a
+// command must have a bound. Deep enough for any real arguments.
+inline constexpr size_t kMaxJsonDepth = 128;
 
 // A request as the scheme handler received it.
 struct SchemeRequest {

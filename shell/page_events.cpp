@@ -48,15 +48,25 @@ void PageEvents::forget_webview(const std::string& webview_label) {
 std::vector<PageEventDelivery> PageEvents::deliver(const std::string& event,
                                                    const nlohmann::json& payload,
                                                    const std::string* target) const {
+  std::vector<PageEventListener> matching;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = listeners_.find(event);
+    if (it == listeners_.end()) return {};
+    for (const auto& listener : it->second) {
+      if (!target || listener.webview_label == *target || listener.window_label == *target)
+        matching.push_back(listener);
+    }
+  }
   std::vector<PageEventDelivery> deliveries;
-  std::lock_guard lock(mutex_);
-  auto it = listeners_.find(event);
-  if (it == listeners_.end()) return deliveries;
-  for (const auto& listener : it->second) {
-    if (target && listener.webview_label != *target && listener.window_label != *target) continue;
-    const nlohmann::json message = {
-        {"event", event}, {"id", listener.event_id}, {"payload", payload}};
-    deliveries.push_back({listener.webview_label, callback_script(listener.handler, message)});
+  if (matching.empty()) return deliveries;
+  // The payload comes from a page and may be large: it is written once for
+  // every listener, outside the lock, and never copied.
+  const std::string head = "{\"event\":" + script_json(event) + ",\"id\":";
+  const std::string tail = ",\"payload\":" + script_json(payload) + "}";
+  for (const auto& listener : matching) {
+    const std::string message = head + std::to_string(listener.event_id) + tail;
+    deliveries.push_back({listener.webview_label, callback_script_json(listener.handler, message)});
   }
   return deliveries;
 }

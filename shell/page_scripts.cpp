@@ -33,8 +33,15 @@ std::string build_init_script(const PageScriptContext& context,
 }
 
 std::string callback_script(uint32_t callback_id, const nlohmann::json& payload) {
-  return "window.__HOSTKIT_INTERNALS__.runCallback(" + std::to_string(callback_id) + ", " +
-         script_json(payload) + ");";
+  return callback_script_json(callback_id, script_json(payload));
+}
+
+std::string callback_script_json(uint32_t callback_id, std::string_view payload_json) {
+  std::string script = "window.__HOSTKIT_INTERNALS__.runCallback(" + std::to_string(callback_id);
+  script += ", ";
+  script += payload_json;
+  script += ");";
+  return script;
 }
 
 }  // namespace hostkit

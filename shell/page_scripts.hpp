@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,8 @@ std::string build_init_script(const PageScriptContext& context,
 
 // A script that hands `payload` to the page callback `callback_id`.
 std::string callback_script(uint32_t callback_id, const nlohmann::json& payload);
+// The same for a payload already written as JSON text (by script_json).
+std::string callback_script_json(uint32_t callback_id, std::string_view payload_json);
 
 // JSON text safe to splice into a script (ASCII only, never fails).
 std::string script_json(const nlohmann::json& value);

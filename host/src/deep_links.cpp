@@ -1,11 +1,10 @@
 #include "host/src/deep_links.hpp"
 
 #include <chrono>
-#include <system_error>
 #include <thread>
 
+#include "host/src/detached_thread.hpp"
 #include "host/src/presentation.hpp"
-#include "platform/process.hpp"
 #include "shell/plugins/deep_link/compact_json_list.hpp"
 #include "shell/plugins/deep_link/deep_link_payload.hpp"
 #include "shell/plugins/deep_link/deep_link_plugin.hpp"
@@ -22,11 +21,9 @@ void setup_deep_links(hostkit::AppHandle& app) {
   });
   auto current = plugin->current();
   if (!current) return;
-  try {
-    std::thread(delayed_emit_deep_links, app, std::move(*current)).detach();
-  } catch (const std::system_error& e) {
-    platform::fail_fast(std::string("failed to spawn thread: ") + e.what());
-  }
+  spawn_detached([app, urls = std::move(*current)]() mutable {
+    delayed_emit_deep_links(app, std::move(urls));
+  });
 }
 
 void on_deep_link_urls(hostkit::AppHandle& app, const std::string& payload) {

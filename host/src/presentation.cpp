@@ -1,10 +1,9 @@
 #include "host/src/presentation.hpp"
 
 #include <chrono>
-#include <system_error>
 #include <thread>
 
-#include "platform/process.hpp"
+#include "host/src/detached_thread.hpp"
 
 namespace host {
 
@@ -23,11 +22,7 @@ void setup_main_window(hostkit::AppHandle& app) {
       if (auto webview = main->webview()) (void)webview->set_background_color(colour);
     }
   }
-  try {
-    std::thread(delayed_show_main, app).detach();
-  } catch (const std::system_error& e) {
-    platform::fail_fast(std::string("failed to spawn thread: ") + e.what());
-  }
+  spawn_detached([app] { delayed_show_main(app); });
 }
 
 void delayed_show_main(hostkit::AppHandle app) {

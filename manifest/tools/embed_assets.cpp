@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     if (ends_with_nocase(f.path, ".html")) {
       embed::EmittedPage page{f.path, {}};
       for (std::string_view script : embed::inline_scripts(f.bytes)) {
-        page.digests.push_back(embed::csp_sha256(script));
+        page.digests.push_back(embed::csp_sha256(embed::parsed_script_text(script)));
       }
       pages.push_back(std::move(page));
     }

@@ -71,6 +71,23 @@ size_t scan_start_tag(std::string_view s, size_t i, bool& has_src) {
 
 }  // namespace
 
+std::string parsed_script_text(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\r') {
+      text += '\n';
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    } else if (c == '\0') {
+      text += "\xEF\xBF\xBD";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 std::vector<std::string_view> inline_scripts(std::string_view html) {
   std::vector<std::string_view> out;
   size_t i = 0;

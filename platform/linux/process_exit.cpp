@@ -24,9 +24,9 @@ void write_all_to_stderr(const char* data, size_t size) {
 
 }  // namespace
 
-void fail_fast(const std::string& message) {
-  std::string line = message + "\n";
-  write_all_to_stderr(line.data(), line.size());
+void fail_fast(std::string_view message) {
+  write_all_to_stderr(message.data(), message.size());
+  write_all_to_stderr("\n", 1);
   // A handler installed for SIGABRT must not turn this into a recovery.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;

@@ -12,24 +12,25 @@ util::Error arg_error(const std::string& command, const std::string& key,
 
 util::Result<uint32_t> required_u32(const std::string& command, const InvokeBody& body,
                                     const std::string& key) {
-  auto value = ArgReader(command, body).required(key);
-  if (!value) return std::move(value).error();
-  if (value->is_number_unsigned() && value->get<uint64_t>() <= UINT32_MAX)
-    return static_cast<uint32_t>(value->get<uint64_t>());
-  if (value->is_number_integer() && value->get<int64_t>() >= 0 &&
-      value->get<int64_t>() <= UINT32_MAX)
-    return static_cast<uint32_t>(value->get<int64_t>());
-  return arg_error(command, key, "invalid type: " + describe_json_value(*value) + ", expected u32");
+  auto found = ArgReader(command, body).required(key);
+  if (!found) return std::move(found).error();
+  const nlohmann::json& value = **found;
+  if (value.is_number_unsigned() && value.get<uint64_t>() <= UINT32_MAX)
+    return static_cast<uint32_t>(value.get<uint64_t>());
+  if (value.is_number_integer() && value.get<int64_t>() >= 0 && value.get<int64_t>() <= UINT32_MAX)
+    return static_cast<uint32_t>(value.get<int64_t>());
+  return arg_error(command, key, "invalid type: " + describe_json_value(value) + ", expected u32");
 }
 
 util::Result<double> required_number(const std::string& command, const InvokeBody& body,
                                      const std::string& key) {
-  auto value = ArgReader(command, body).required(key);
-  if (!value) return std::move(value).error();
-  if (!value->is_number())
+  auto found = ArgReader(command, body).required(key);
+  if (!found) return std::move(found).error();
+  const nlohmann::json& value = **found;
+  if (!value.is_number())
     return arg_error(command, key,
-                     "invalid type: " + describe_json_value(*value) + ", expected f64");
-  return value->get<double>();
+                     "invalid type: " + describe_json_value(value) + ", expected f64");
+  return value.get<double>();
 }
 
 void answer(InvokeRequest& request, JsonResult result) {
@@ -89,20 +90,20 @@ util::Result<Rgba> parse_hex(const std::string& text) {
 
 util::Result<Rgba> parse_color(const nlohmann::json& value) {
   if (value.is_string()) return parse_hex(value.get<std::string>());
-  std::vector<nlohmann::json> parts;
+  // The components stay where they are in the page's value.
+  std::vector<const nlohmann::json*> parts;
   if (value.is_array() && (value.size() == 3 || value.size() == 4)) {
-    parts.assign(value.begin(), value.end());
+    for (const auto& part : value) parts.push_back(&part);
   } else if (value.is_object() && value.contains("red") && value.contains("green") &&
              value.contains("blue")) {
-    parts = {value["red"], value["green"], value["blue"]};
-    if (value.contains("alpha")) parts.push_back(value["alpha"]);
+    parts = {&value["red"], &value["green"], &value["blue"]};
+    if (value.contains("alpha")) parts.push_back(&value["alpha"]);
   } else {
     return util::make_error("a colour is [r, g, b, a], {red, green, blue, alpha} or \"#rrggbb\"");
   }
-  if (parts.size() == 3) parts.push_back(255);
-  uint8_t rgba[4];
-  for (int i = 0; i < 4; ++i) {
-    auto component = channel(parts[i]);
+  uint8_t rgba[4] = {0, 0, 0, 255};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    auto component = channel(*parts[i]);
     if (!component) return std::move(component).error();
     rgba[i] = *component;
   }

@@ -24,14 +24,17 @@ util::Result<std::string> event_name(const std::string& command, const InvokeBod
 // means every listener.
 util::Result<std::optional<std::string>> target_label(const std::string& command,
                                                       const InvokeBody& body) {
-  auto target = ArgReader(command, body).required("target");
-  if (!target) return std::move(target).error();
-  if (target->is_string()) return std::optional<std::string>(target->get<std::string>());
-  if (target->is_object()) {
-    const std::string kind = target->value("kind", "");
-    if (kind == "Any") return std::optional<std::string>{};
-    if (target->contains("label") && (*target)["label"].is_string())
-      return std::optional<std::string>((*target)["label"].get<std::string>());
+  auto found = ArgReader(command, body).required("target");
+  if (!found) return std::move(found).error();
+  const nlohmann::json& target = **found;
+  if (target.is_string()) return std::optional<std::string>(target.get<std::string>());
+  if (target.is_object()) {
+    const auto kind = target.find("kind");
+    if (kind != target.end() && kind->is_string() && kind->get_ref<const std::string&>() == "Any")
+      return std::optional<std::string>{};
+    const auto label = target.find("label");
+    if (label != target.end() && label->is_string())
+      return std::optional<std::string>(label->get<std::string>());
   }
   return arg_error(command, "target", "expected a label or {kind, label}");
 }
@@ -61,7 +64,8 @@ bool handle_event_command(BuiltinContext& context, const std::string& command,
     if (!event) return answer(request, std::move(event).error()), true;
     auto payload = args.optional("payload");
     if (!payload) return answer(request, std::move(payload).error()), true;
-    const nlohmann::json value = payload->value_or(nullptr);
+    static const nlohmann::json kNoPayload;
+    const nlohmann::json& value = *payload ? **payload : kNoPayload;
     std::optional<std::string> target;
     if (command == "emit_to") {
       auto label = target_label(command, request.body);

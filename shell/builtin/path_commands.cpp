@@ -175,15 +175,16 @@ namespace {
 
 util::Result<std::vector<std::string>> string_list(const std::string& command,
                                                    const InvokeBody& body, const char* key) {
-  auto value = ArgReader(command, body).required(key);
-  if (!value) return std::move(value).error();
+  auto found = ArgReader(command, body).required(key);
+  if (!found) return std::move(found).error();
+  const nlohmann::json& value = **found;
   std::vector<std::string> list;
-  if (value->is_array()) {
-    for (const auto& item : *value) {
+  if (value.is_array()) {
+    for (const auto& item : value) {
       if (!item.is_string()) break;
       list.push_back(item.get<std::string>());
     }
-    if (list.size() == value->size()) return list;
+    if (list.size() == value.size()) return list;
   }
   return arg_error(command, key, "expected a sequence of strings");
 }

@@ -10,6 +10,10 @@
 
 #include "shell/asset_protocol.hpp"
 
+namespace manifest {
+const EmbeddedAssetTable& crlf_fixture_asset_table();
+}
+
 namespace {
 
 constexpr const char* kScheme = "lorivex-test";
@@ -150,6 +154,15 @@ TEST_F(AssetWebView, ThemeScriptRunsByItsHashAndIsBlockedWithout) {
     g_served = {&manifest::program_asset_table(), c.config};
     EXPECT_EQ(load_and_inspect(c.path), c.expected) << c.path;
   }
+}
+
+// The web view hashes an inline script after its HTML parser has made CRLF
+// and lone CR into LF and NUL into U+FFFD: the build's digest must be of
+// that text, or a page saved with CRLF line ends blocks its own script.
+TEST_F(AssetWebView, InlineScriptOfACrlfPageRunsByItsDigest) {
+  const auto config = config_with(std::vector<std::string>{"style-src"});
+  g_served = {&manifest::crlf_fixture_asset_table(), &config};
+  EXPECT_EQ(load_and_inspect("/"), R"({"theme":"crlf","ready":"true"})");
 }
 
 }  // namespace

@@ -163,6 +163,21 @@ TEST(InlineScripts, OnlyScriptElementsWithoutSrc) {
   }
 }
 
+TEST(InlineScripts, TextAsTheHtmlParserHandsItOn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\r\nb", "a\nb"},
+      {"a\rb", "a\nb"},
+      {"\r\r\n\n\r", "\n\n\n\n"},
+      {"\n\r", "\n\n"},
+      {std::string("a\0b\0", 4),
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
+      {"plain \xE5\xB2\x9A text\n", "plain \xE5\xB2\x9A text\n"},
+      {"", ""},
+  };
+  for (const auto& [raw, parsed] : cases) EXPECT_EQ(embed::parsed_script_text(raw), parsed) << raw;
+}
+
 TEST(CspDigest, KnownValues) {
   // printf '' | openssl dgst -sha256 -binary | base64
   EXPECT_EQ(embed::csp_sha256(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");

@@ -70,6 +70,24 @@ TEST(ArgReader, BytesPayloadText) {
   EXPECT_FALSE(ArgReader("x", body).optional_string("y").ok());
 }
 
+// The reader points into the body: a copy of a value nested this deep would
+// recurse past the end of the stack.
+TEST(ArgReader, HandsOutValuesInsideTheBodyWithoutCopying) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  InvokeBody body{nlohmann::json::parse(R"({"dark":)" + deep + R"(,"preference":)" + deep +
+                                        R"(,"payload":)" + deep + "}")};
+  ArgReader args("lx_set_background", body);
+  const nlohmann::json& object = body.json();
+  EXPECT_EQ(args.required("payload").value(), &object.find("payload").value());
+  EXPECT_EQ(args.optional("payload").value(), &object.find("payload").value());
+  EXPECT_EQ(args.optional("absent").value(), nullptr);
+  EXPECT_EQ(args.required_bool("dark").error_message(),
+            kOuter + "invalid type: sequence, expected a boolean");
+  EXPECT_EQ(args.optional_string("preference").error_message(),
+            "invalid args `preference` for command `lx_set_background`: invalid type: sequence, "
+            "expected a string");
+}
+
 TEST(JsonDescription, FloatsAndStrings) {
   const std::pair<double, const char*> floats[] = {
       {1.5, "1.5"},

@@ -268,6 +268,15 @@ TEST(EventCommands, ListenEmitUnlisten) {
   ASSERT_EQ(app.evaluated.size(), 1u);
   EXPECT_EQ(app.evaluated[0].first, "second");
 
+  // A target of the wrong shape is answered, never thrown.
+  for (const char* target : {R"({"kind":5})", R"({"kind":5,"label":6})", "7", "null"}) {
+    EXPECT_EQ(
+        app.run("event", "emit_to", std::string(R"({"event":"lx:ping","target":)") + target + "}")
+            .value,
+        "invalid args `target` for command `emit_to`: expected a label or {kind, label}")
+        << target;
+  }
+
   EXPECT_FALSE(app.run("event", "listen", R"({"event":"bad name!","handler":1})").ok);
   EXPECT_EQ(
       app.run("event", "listen", R"({"event":"ok","handler":"x"})").value,

@@ -77,6 +77,44 @@ TEST(IpcProtocol, OversizedJsonIsRefusedUnparsed) {
   EXPECT_EQ(std::get<SchemeResponse>(outcome).status, 413);
 }
 
+// Arrays and objects nest at most kMaxJsonDepth deep; brackets inside
+// strings do not count.
+TEST(IpcProtocol, DeeplyNestedJsonIsRefusedUnparsed) {
+  const auto nested = [](size_t depth, char open, char close) {  // [[...]]
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  const auto objects = [](size_t depth) {  // {"a":{"a":...1...}}
+    std::string text = "1";
+    for (size_t i = 0; i < depth; ++i) text = "{\"a\":" + text + "}";
+    return text;
+  };
+  const std::string too_deep =
+      "\"the arguments of command lx_set_background are nested deeper than 128 levels\"";
+  struct Case {
+    std::string body;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"{\"dark\":" + nested(kMaxJsonDepth - 1, '[', ']') + "}", false},
+      {"{\"dark\":" + nested(kMaxJsonDepth, '[', ']') + "}", true},
+      {nested(kMaxJsonDepth, '[', ']'), false},
+      {objects(kMaxJsonDepth), false},
+      {objects(kMaxJsonDepth + 1), true},
+      {"{\"dark\":" + nested(200000, '[', ']') + "}", true},
+      {"{\"dark\":\"" + nested(200000, '[', ']') + "\"}", false},
+      {"{\"dark\":\"\\\"" + nested(200000, '[', ']') + "\"}", false},  // after an escaped quote
+      {"[" + std::string(200000, ']') + nested(kMaxJsonDepth, '[', ']'), false},  // invalid JSON
+      {std::string(200000, '['), true},
+  };
+  for (const auto& c : cases) {
+    auto outcome = parse_ipc_request(request(c.body), kKey);
+    const auto* refusal = std::get_if<SchemeResponse>(&outcome);
+    const bool refused_for_depth =
+        refusal && refusal->status == 400 && body_text(*refusal) == too_deep;
+    EXPECT_EQ(refused_for_depth, c.refused) << c.body.substr(0, 80);
+  }
+}
+
 TEST(IpcProtocol, JsonCommandWithPercentEncodedName) {
   SchemeRequest r = request(R"({"label":"main"})", "Application/JSON; charset=utf-8");
   r.url = "ipc://localhost/plugin%3Awindow%7Cminimize";

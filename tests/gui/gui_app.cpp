@@ -71,6 +71,10 @@ bool test_invoke_handler(hostkit::AppHandle& app, hostkit::InvokeRequest& reques
     }
     return true;
   }
+  if (request.command == kEchoCommand && request.body.is_raw()) {
+    request.responder.resolve(nlohmann::json::binary(std::move(request.body.raw())));
+    return true;
+  }
   if (request.command == kRecordCommand) {
     ++g_app->record_calls;
     request.responder.resolve(nullptr);
@@ -95,8 +99,8 @@ platform::gtk::GtkHostWebview& GuiApp::webview() const {
   return dynamic_cast<platform::gtk::GtkHostWebview&>(*window().webview());
 }
 
-nlohmann::json eval(const std::string& body) {
-  const std::string text = testing_support::eval_in_page(gui().webview(), body);
+nlohmann::json eval(const std::string& body, std::chrono::milliseconds timeout) {
+  const std::string text = testing_support::eval_in_page(gui().webview(), body, timeout);
   auto value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) {
     ADD_FAILURE() << "script failed: " << text;

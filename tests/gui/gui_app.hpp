@@ -5,6 +5,7 @@
 // the event loop runs on the main thread.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -21,6 +22,7 @@ namespace gui_test {
 // Host commands that exist only in these tests.
 inline constexpr char kChecksumCommand[] = "test_checksum";  // raw body -> {size, fnv1a}
 inline constexpr char kRecordCommand[] = "test_record";      // counts calls
+inline constexpr char kEchoCommand[] = "test_echo";          // raw body -> the same bytes
 
 struct GuiApp {
   hostkit::AppHandle app;
@@ -40,8 +42,10 @@ GuiApp& gui();
 // in `main` through __HOSTKIT_INTERNALS__.invoke; {"ok": bool, "value": ...}.
 nlohmann::json invoke(const std::string& command, const std::string& args_js = "{}");
 
-// Runs `body` in the page and parses its JSON result (null on a script error).
-nlohmann::json eval(const std::string& body);
+// Runs `body` in the page and parses its JSON result (null on a script error
+// or when no result came within `timeout`).
+nlohmann::json eval(const std::string& body,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Loads `url` into `main` and waits until the document is complete there.
 bool load_page(const std::string& url);

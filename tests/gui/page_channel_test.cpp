@@ -10,6 +10,10 @@ namespace {
 
 using nlohmann::json;
 
+// Filling and sending 50 MB takes the page far longer on a starved machine
+// than any other script here; this only bounds the wait for its answer.
+constexpr auto kSlowPageDeadline = std::chrono::minutes(3);
+
 // The byte at `i` of the page's test body (the same formula as in the page).
 uint8_t pattern_byte(uint32_t i) { return static_cast<uint8_t>((i * 2654435761u) >> 24); }
 
@@ -18,13 +22,14 @@ TEST(PageChannel, FiftyMegabyteRawBodyArrivesIntact) {
   uint32_t hash = 2166136261u;
   for (uint32_t i = 0; i < kSize; ++i) hash = (hash ^ pattern_byte(i)) * 16777619u;
 
-  const json answer =
-      eval("const bytes = new Uint8Array(" + std::to_string(kSize) +
-           ");"
-           "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
-           "try { return {ok: true, value: await "
-           "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
-           "catch (e) { return {ok: false, value: String(e)}; }");
+  const std::string script =
+      "const bytes = new Uint8Array(" + std::to_string(kSize) +
+      ");"
+      "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
+      "try { return {ok: true, value: await "
+      "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
+      "catch (e) { return {ok: false, value: String(e)}; }";
+  const json answer = eval(script, kSlowPageDeadline);
   EXPECT_EQ(answer, (json{{"ok", true}, {"value", {{"size", kSize}, {"fnv1a", hash}}}}));
 }
 
@@ -71,6 +76,41 @@ TEST(PageChannel, EmittedEventReachesTheListener) {
   EXPECT_EQ(invoke("plugin:event|emit", "{event: 'fixture-ping', payload: {n: 8}}")["ok"], true);
   EXPECT_EQ(invoke("plugin:app|version")["ok"], true);  // a round trip later
   EXPECT_EQ(eval("return window.__events.length;"), 1);
+}
+
+// The page reads each answer's type from its Content-Type header, as it would
+// from a web server: command answers (JSON, binary, errors) and files.
+TEST(PageChannel, AnswersCarryTheirContentTypeHeader) {
+  const json seen = eval(R"(
+    const types = [];
+    const plainFetch = window.fetch;
+    window.fetch = async (...args) => {
+      const response = await plainFetch(...args);
+      types.push(response.headers.get('content-type'));
+      return response;
+    };
+    const internals = window.__HOSTKIT_INTERNALS__;
+    let echoed;
+    try {
+      await internals.invoke('plugin:app|version');
+      echoed = await internals.invoke('test_echo', new Uint8Array([1, 2, 250]));
+      await internals.invoke('lx_set_background', {}).catch(() => null);
+    } finally {
+      window.fetch = plainFetch;
+    }
+    const file = path => fetch(path).then(r => r.headers.get('content-type'));
+    return {commands: types,
+            echoed: echoed instanceof ArrayBuffer ? Array.from(new Uint8Array(echoed)) : echoed,
+            root: await file('/'), page: await file('/index.html'),
+            route: await file('/some/client/route'), script: await file('/sample.js')};)");
+  EXPECT_EQ(seen["commands"],
+            json::array({"application/json", "application/octet-stream", "application/json"}))
+      << seen;
+  EXPECT_EQ(seen["echoed"], json::array({1, 2, 250})) << seen;
+  EXPECT_EQ(seen["root"], "text/html") << seen;
+  EXPECT_EQ(seen["page"], "text/html") << seen;
+  EXPECT_EQ(seen["route"], "text/html") << seen;
+  EXPECT_EQ(seen["script"], "text/javascript") << seen;
 }
 
 }  // namespace

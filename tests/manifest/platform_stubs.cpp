@@ -14,8 +14,8 @@ namespace platform {
 
 std::optional<manifest::Icon> load_program_icon() { return stub::program_icon; }
 
-void fail_fast(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+void fail_fast(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
   std::_Exit(134);
 }

@@ -120,9 +120,13 @@ TEST(DeepLinkPayload, StrictArrayOfAbsoluteUrls) {
       {R"(["lorivex:\ud800"])", std::nullopt},
       {"", std::nullopt},
       {"[\"lorivex:Open\"]\v", std::nullopt},
+      // Nesting of any depth is read and dropped without recursing.
+      {"[\"lorivex:Open\"," + std::string(200000, '[') + std::string(200000, ']') + "]",
+       std::nullopt},
+      {std::string(200000, '['), std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.payload);
+    SCOPED_TRACE(c.payload.substr(0, 80));
     EXPECT_EQ(read_deep_link_payload(c.payload), c.urls);
   }
 }

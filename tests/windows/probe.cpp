@@ -1,7 +1,7 @@
 // Helper program driven by the Windows tests. Its role and settings come from
 // environment variables, so its command line stays exactly what a test
 // passes:
-//   LORIVEX_PROBE_ROLE  first | second | fail_fast | exit_now | args
+//   LORIVEX_PROBE_ROLE  first | second | fail_fast | allocate_absurd | exit_now | args
 //   LORIVEX_PROBE_ID    application identifier (first, second)
 //   LORIVEX_PROBE_OUT   file the probe writes its findings to
 //   LORIVEX_PROBE_EXPECT    first: messages to receive before ending (default 1)
@@ -67,6 +67,9 @@ int run_second(const std::string& id) {
   return 0;
 }
 
+// Where the compiler cannot prove an allocation unused.
+char* volatile g_kept;
+
 std::string exit_handler_file;
 void on_exit() {
   if (FILE* f = std::fopen(exit_handler_file.c_str(), "wb")) std::fclose(f);
@@ -83,6 +86,12 @@ int main() {
     exit_handler_file = out;
     std::atexit(on_exit);
     platform::fail_fast("probe stopped: boom");
+  }
+  if (role == "allocate_absurd") {
+    exit_handler_file = out;
+    std::atexit(on_exit);
+    g_kept = new char[size_t(1) << 62];  // stops fail-fast
+    return 4;
   }
   if (role == "exit_now") {
     exit_handler_file = out;

@@ -66,6 +66,10 @@ void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse respo
   if (!response.content_type.empty())
     webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The type set above decides how the page reads the body; the header is
+  // what the page's script sees (fetch(...).headers).
+  if (!response.content_type.empty())
+    soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
   for (const auto& [name, value] : response.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(reply, headers);              // takes ownership

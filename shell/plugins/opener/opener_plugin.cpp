@@ -5,6 +5,7 @@
 #include "platform/opener.hpp"
 #include "shell/app.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/plugins/opener/opener_args.hpp"
 #include "shell/plugins/opener/opener_scope.hpp"
 
 namespace hostkit {
@@ -41,23 +42,12 @@ std::string file_url(const std::filesystem::path& path) {
 }
 
 util::Status reveal(const InvokeRequest& request) {
-  ArgReader args("reveal_item_in_dir", request.body);
-  auto path = args.optional_string("path");
-  if (!path) return std::move(path).error();
-  std::string target;
-  if (*path) {
-    target = **path;
-  } else {
-    auto paths = args.required("paths");
-    if (!paths) return std::move(paths).error();
-    if (!paths->is_array() || paths->empty() || !(*paths)[0].is_string())
-      return util::make_error("reveal_item_in_dir needs a path");
-    target = (*paths)[0].get<std::string>();
-  }
+  auto target = opener::read_reveal_args(request.body);
+  if (!target) return std::move(target).error();
   std::error_code error;
-  const std::filesystem::path item(target);
+  const std::filesystem::path item(*target);
   if (!item.is_absolute() || !std::filesystem::exists(item, error))
-    return util::make_error("path does not exist: " + target);
+    return util::make_error("path does not exist: " + *target);
   return platform::open_with_default_handler(file_url(item.parent_path()));
 }
 
@@ -68,14 +58,8 @@ std::vector<std::string> OpenerPlugin::page_scripts() const { return {opener_cli
 bool OpenerPlugin::handle_command(AppHandle& app, const std::string& command,
                                   InvokeRequest& request) {
   if (command == "open_url") {
-    ArgReader args(command, request.body);
-    auto url = args.required_string("url");
+    auto url = opener::read_open_url_args(request.body);
     if (!url) return request.responder.reject(url.error_message()), true;
-    // The page may not pick the program that opens an address.
-    auto with = args.optional_string("with");
-    if (!with) return request.responder.reject(with.error_message()), true;
-    if (*with)
-      return request.responder.reject("opening with a chosen program is not allowed"), true;
     answer(request,
            opener::open_url_in_scope(opener_scope(app), *url, platform::open_with_default_handler));
     return true;
