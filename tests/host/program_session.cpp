@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -241,6 +242,42 @@ void maximize(unsigned long window) {
              &event);
   XFlush(d);
   XCloseDisplay(d);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::vector<pid_t> web_processes(pid_t program) {
+  // Parent and name of every process, from /proc/<pid>/stat: "pid (name) state ppid ...".
+  std::map<pid_t, std::vector<pid_t>> children;
+  std::map<pid_t, std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(entry.path().string() + "/stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+      continue;
+    const pid_t pid = std::stoi(name);
+    names[pid] = stat.substr(open + 1, close - open - 1);
+    children[std::atoi(stat.c_str() + close + 4)].push_back(pid);
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> pending{program};
+  while (!pending.empty()) {
+    const pid_t pid = pending.back();
+    pending.pop_back();
+    for (pid_t child : children[pid]) {
+      // The kernel keeps 15 characters of the name.
+      if (names[child] == std::string("WebKitWebProcess").substr(0, 15)) found.push_back(child);
+      pending.push_back(child);
+    }
+  }
+  return found;
 }
 
 void minimize(unsigned long window) {

@@ -88,6 +88,13 @@ std::optional<Pixel> screen_pixel(int x, int y);
 void maximize(unsigned long window);
 void minimize(unsigned long window);
 
+// The processes that run the program's pages (WebKit's web processes),
+// found below `program` in the process tree.
+std::vector<pid_t> web_processes(pid_t program);
+
+// How often `part` occurs in `text`.
+size_t count(const std::string& text, const std::string& part);
+
 // Lines the test front end logs.
 inline std::string fixture_line(const std::string& text) { return "lx-fixture " + text; }
 

@@ -1,9 +1,11 @@
 // Start-up of the program as a user meets it: the window, its colour before
 // the page paints, deep links given at start, and the URL scheme handler.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "tests/host/program_session.hpp"
 #include "tests/support/x11_inspect.hpp"
@@ -107,6 +109,37 @@ TEST_F(StartupTest, DeepLinkGivenAtStartReachesTheListeningPage) {
     std::this_thread::sleep_for(25ms);
   }
   EXPECT_TRUE(after_delivery()) << app->output();
+}
+
+TEST_F(StartupTest, DeepLinkGivenAtStartWaitsForAPageThatLoadsLate) {
+  auto app = launch(folders_, {"lorivex:late"});
+  // Every page process is frozen as soon as it exists, so the page cannot
+  // load, until the window has shown without it 4 s after set-up: the moment
+  // the start-up link is due.
+  std::set<pid_t> frozen;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::optional<testing_support::XWindowInfo> window;
+  while (!window && std::chrono::steady_clock::now() < deadline) {
+    for (pid_t pid : web_processes(app->pid()))
+      if (frozen.insert(pid).second) ::kill(pid, SIGSTOP);
+    window = find_x_window(kWindowTitle);
+    if (window && !window->mapped) window.reset();
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(window) << app->output();
+  ASSERT_FALSE(frozen.empty());
+  // The delivery thread wakes at about the same moment as the one that showed
+  // the window; this pause lets it find the page frozen. The test holds with
+  // any timing: it is what shows a link sent too early.
+  std::this_thread::sleep_for(2s);
+  for (pid_t pid : frozen) ::kill(pid, SIGCONT);
+
+  const std::string delivered = fixture_line("deep-link [\"lorivex:late\"]");
+  ASSERT_TRUE(app->wait_for_output(delivered, 60s)) << app->output();
+  ASSERT_TRUE(app->wait_for_output(fixture_line("current [\"lorivex:late\"]"), 60s));
+  const std::string output = app->output();
+  EXPECT_LT(output.find(fixture_line("listening")), output.find(delivered)) << output;
+  EXPECT_EQ(output.find(delivered), output.rfind(delivered)) << output;
 }
 
 TEST_F(StartupTest, UrlWithAFurtherArgumentIsNoDeepLink) {
