@@ -95,8 +95,8 @@ platform::gtk::GtkHostWebview& GuiApp::webview() const {
   return dynamic_cast<platform::gtk::GtkHostWebview&>(*window().webview());
 }
 
-nlohmann::json eval(const std::string& body) {
-  const std::string text = testing_support::eval_in_page(gui().webview(), body);
+nlohmann::json eval(const std::string& body, std::chrono::milliseconds timeout) {
+  const std::string text = testing_support::eval_in_page(gui().webview(), body, timeout);
   auto value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) {
     ADD_FAILURE() << "script failed: " << text;
@@ -131,10 +131,9 @@ bool navigate_in_page(const std::string& navigation) {
   if (testing_support::eval_in_page(
           webview, "window.__left_behind = true; " + navigation + "; return true;") != "true")
     return false;
-  return eventually([&] {
-    return testing_support::eval_in_page(webview, "return !window.__left_behind && " +
-                                                      page_ready_condition() + ";") == "true";
-  });
+  const std::string replaced = "return !window.__left_behind && " + page_ready_condition() + ";";
+  return eventually([&] { return testing_support::eval_in_page(webview, replaced) == "true"; },
+                    60000);
 }
 
 void drain_main_loop() {

@@ -5,6 +5,7 @@
 // the event loop runs on the main thread.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -40,8 +41,10 @@ GuiApp& gui();
 // in `main` through __HOSTKIT_INTERNALS__.invoke; {"ok": bool, "value": ...}.
 nlohmann::json invoke(const std::string& command, const std::string& args_js = "{}");
 
-// Runs `body` in the page and parses its JSON result (null on a script error).
-nlohmann::json eval(const std::string& body);
+// Runs `body` in the page and parses its JSON result (null on a script error,
+// or when no result has come within `timeout`).
+nlohmann::json eval(const std::string& body,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Loads `url` into `main` and waits until the document is complete there.
 bool load_page(const std::string& url);

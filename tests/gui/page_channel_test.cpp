@@ -18,13 +18,15 @@ TEST(PageChannel, FiftyMegabyteRawBodyArrivesIntact) {
   uint32_t hash = 2166136261u;
   for (uint32_t i = 0; i < kSize; ++i) hash = (hash ^ pattern_byte(i)) * 16777619u;
 
-  const json answer =
-      eval("const bytes = new Uint8Array(" + std::to_string(kSize) +
-           ");"
-           "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
-           "try { return {ok: true, value: await "
-           "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
-           "catch (e) { return {ok: false, value: String(e)}; }");
+  const std::string script =
+      "const bytes = new Uint8Array(" + std::to_string(kSize) +
+      ");"
+      "for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;"
+      "try { return {ok: true, value: await "
+      "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
+      "catch (e) { return {ok: false, value: String(e)}; }";
+  // Filling and sending 50 MB takes a while on a busy machine.
+  const json answer = eval(script, std::chrono::minutes(3));
   EXPECT_EQ(answer, (json{{"ok", true}, {"value", {{"size", kSize}, {"fnv1a", hash}}}}));
 }
 

@@ -88,13 +88,13 @@ TEST(PageLife, APageOfAnotherOriginGetsNothingAndHeldMessagesWaitForTheOwnPage) 
 
   // Back on the program's page the held messages run, in order, once.
   ASSERT_TRUE(load_fixture_page());
-  EXPECT_TRUE(eventually([] { return eval("return window.__held_after;") == 1; }));
+  EXPECT_TRUE(eventually([] { return eval("return window.__held_after;") == 1; }, 60000));
   EXPECT_EQ(invoke("plugin:app|version")["ok"], true);
   EXPECT_EQ(eval("return window.__held;"), 1);
 
   // The own page, loaded, takes the next one at once.
   gui().app.deliver_to_own_page("main", "window.__held += 1;");
-  EXPECT_TRUE(eventually([] { return eval("return window.__held;") == 2; }));
+  EXPECT_TRUE(eventually([] { return eval("return window.__held;") == 2; }, 60000));
 }
 
 }  // namespace

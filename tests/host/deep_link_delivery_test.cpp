@@ -88,7 +88,8 @@ TEST_F(DeepLinkDeliveryTest, LinksOfAPageWhoseProcessDiedReachTheReloadedPageOnc
   ASSERT_FALSE(pages.empty());
   // Frozen, the page's process cannot run the link handed over now; then it
   // dies without ever having run it.
-  for (pid_t pid : pages) ::kill(pid, SIGSTOP);
+  FrozenProcesses frozen;
+  for (pid_t pid : pages) frozen.freeze(pid);
   hand_over("lorivex:first");
   for (pid_t pid : pages) ::kill(pid, SIGKILL);
   hand_over("lorivex:second");

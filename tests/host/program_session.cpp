@@ -251,6 +251,7 @@ size_t count(const std::string& text, const std::string& part) {
 }
 
 std::vector<pid_t> web_processes(pid_t program) {
+  if (program <= 1) return {};
   // Parent and name of every process, from /proc/<pid>/stat: "pid (name) state ppid ...".
   std::map<pid_t, std::vector<pid_t>> children;
   std::map<pid_t, std::string> names;
@@ -278,6 +279,15 @@ std::vector<pid_t> web_processes(pid_t program) {
     }
   }
   return found;
+}
+
+void FrozenProcesses::freeze(pid_t pid) {
+  if (pids_.insert(pid).second) ::kill(pid, SIGSTOP);
+}
+
+void FrozenProcesses::thaw() {
+  for (pid_t pid : pids_) ::kill(pid, SIGCONT);
+  pids_.clear();
 }
 
 void minimize(unsigned long window) {

@@ -1,11 +1,9 @@
 // Start-up of the program as a user meets it: the window, its colour before
 // the page paints, deep links given at start, and the URL scheme handler.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "tests/host/program_session.hpp"
 #include "tests/support/x11_inspect.hpp"
@@ -116,14 +114,18 @@ TEST_F(StartupTest, DeepLinkGivenAtStartWaitsForAPageThatLoadsLate) {
   // Every page process is frozen as soon as it exists, so the page cannot
   // load, until the window has shown without it 4 s after set-up: the moment
   // the start-up link is due.
-  std::set<pid_t> frozen;
+  FrozenProcesses frozen;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
+  auto next_look = std::chrono::steady_clock::now();
   std::optional<testing_support::XWindowInfo> window;
   while (!window && std::chrono::steady_clock::now() < deadline) {
-    for (pid_t pid : web_processes(app->pid()))
-      if (frozen.insert(pid).second) ::kill(pid, SIGSTOP);
-    window = find_x_window(kWindowTitle);
-    if (window && !window->mapped) window.reset();
+    for (pid_t pid : web_processes(app->pid())) frozen.freeze(pid);
+    // The X server is asked less often: each look is a connection of its own.
+    if (std::chrono::steady_clock::now() >= next_look) {
+      window = find_x_window(kWindowTitle);
+      if (window && !window->mapped) window.reset();
+      next_look = std::chrono::steady_clock::now() + 100ms;
+    }
     std::this_thread::sleep_for(2ms);
   }
   ASSERT_TRUE(window) << app->output();
@@ -132,7 +134,7 @@ TEST_F(StartupTest, DeepLinkGivenAtStartWaitsForAPageThatLoadsLate) {
   // the window; this pause lets it find the page frozen. The test holds with
   // any timing: it is what shows a link sent too early.
   std::this_thread::sleep_for(2s);
-  for (pid_t pid : frozen) ::kill(pid, SIGCONT);
+  frozen.thaw();
 
   const std::string delivered = fixture_line("deep-link [\"lorivex:late\"]");
   ASSERT_TRUE(app->wait_for_output(delivered, 60s)) << app->output();
