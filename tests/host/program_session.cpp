@@ -93,6 +93,19 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
+// A file of /proc; empty when the process has gone meanwhile (a stream would
+// throw then).
+std::string read_proc_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return n < 0 ? std::string() : text;
+}
+
 void make_private_folder(const std::string& path) {
   ::mkdir(path.c_str(), 0700);
   ::chmod(path.c_str(), 0700);
@@ -256,10 +269,11 @@ std::vector<pid_t> web_processes(pid_t program) {
   std::map<pid_t, std::vector<pid_t>> children;
   std::map<pid_t, std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
+  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = read_file(entry.path().string() + "/stat");
+    const std::string stat = read_proc_file(entry->path().string() + "/stat");
     const size_t open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
       continue;
@@ -269,10 +283,12 @@ std::vector<pid_t> web_processes(pid_t program) {
   }
   std::vector<pid_t> found;
   std::vector<pid_t> pending{program};
+  std::set<pid_t> seen{program};  // a snapshot taken while pids are reused may loop
   while (!pending.empty()) {
     const pid_t pid = pending.back();
     pending.pop_back();
     for (pid_t child : children[pid]) {
+      if (!seen.insert(child).second) continue;
       // The kernel keeps 15 characters of the name.
       if (names[child] == std::string("WebKitWebProcess").substr(0, 15)) found.push_back(child);
       pending.push_back(child);
