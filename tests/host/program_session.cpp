@@ -33,8 +33,11 @@ pid_t start_xvfb(std::string& name) {
     ::dup2(devnull, 0);
     ::dup2(devnull, 1);
     ::dup2(devnull, 2);
+    // -noreset: without it the server starts over whenever its last client
+    // leaves (the readiness probe, a test's look at the windows), and refuses
+    // the program if it connects just then.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);

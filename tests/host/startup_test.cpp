@@ -126,7 +126,7 @@ TEST_F(StartupTest, DeepLinkGivenAtStartWaitsForAPageThatLoadsLate) {
       if (window && !window->mapped) window.reset();
       next_look = std::chrono::steady_clock::now() + 100ms;
     }
-    std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(10ms);
   }
   ASSERT_TRUE(window) << app->output();
   ASSERT_FALSE(frozen.empty());
