@@ -2,6 +2,7 @@
 // The windowing back end: event loop, windows with their web view, custom
 // URL schemes and page scripts. Linux: GTK 3 + WebKitGTK 4.1.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ struct WebviewOptions {
 struct GuiEvents {
   std::function<void(hostkit::Window&, const hostkit::WindowEvent&)> window_event;
   std::function<void(hostkit::Webview&, const hostkit::PageLoadEvent&)> page_load;
+  // The process that ran the web view's page died (crashed, killed, out of
+  // memory): the web view shows no page until it loads one again.
+  std::function<void(hostkit::Webview&)> page_process_gone;
   // A window is gone; the shell drops it from its lookup.
   std::function<void(const std::string& label)> window_destroyed;
 };
@@ -68,6 +72,8 @@ class Gui {
   virtual void quit(int code) = 0;
   // Runs `task` on the event loop, later (never inline). Any thread.
   virtual void post(std::function<void()> task) = 0;
+  // Runs `task` on the event loop once `delay` has passed. Any thread.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   virtual bool on_main_thread() const = 0;
 };
 

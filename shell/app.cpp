@@ -1,6 +1,7 @@
 #include "shell/app.hpp"
 
 #include "shell/app_core.hpp"
+#include "shell/page_lifecycle.hpp"
 
 namespace hostkit {
 
@@ -51,9 +52,14 @@ Plugin* AppHandle::plugin(const std::string& name) const {
 
 void AppHandle::send_to_channel(const std::string& webview_label, uint32_t channel_id,
                                 const nlohmann::json& message) const {
-  auto webview = get_webview(webview_label);
-  if (!webview) return;
-  (void)webview->eval(core_->channels.message_script(webview_label, channel_id, message));
+  // Made only for a page that takes it, so nothing is parked for another.
+  eval_in_current_page(core_, webview_label, [core = core_, webview_label, channel_id, message] {
+    return core->channels.message_script(webview_label, channel_id, message);
+  });
+}
+
+void AppHandle::deliver_to_own_page(const std::string& webview_label, std::string script) const {
+  hostkit::deliver_to_own_page(core_, webview_label, std::move(script));
 }
 
 void AppHandle::exit(int code) const { core_->request_exit(code, false); }

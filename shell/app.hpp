@@ -58,8 +58,16 @@ class AppHandle {
   }
 
   // Sends a message to a page channel created by the page (e.g. progress).
+  // It reaches only the page shown now, and only one of the program's own.
   void send_to_channel(const std::string& webview_label, uint32_t channel_id,
                        const nlohmann::json& message) const;
+
+  // Runs `script` once in the web view's own page (the asset origin) that has
+  // finished loading: at once when there is one, otherwise held, in order,
+  // until there is (after a reload, a return from another origin, or a new
+  // page process). For messages that belong to no page in particular, such
+  // as deep links. Any thread.
+  void deliver_to_own_page(const std::string& webview_label, std::string script) const;
 
   // Ends the event loop; the exit event runs, then the process ends with `code`.
   void exit(int code) const;

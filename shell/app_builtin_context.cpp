@@ -1,6 +1,7 @@
 #include "shell/app_builtin_context.hpp"
 
 #include "shell/app_core.hpp"
+#include "shell/page_lifecycle.hpp"
 
 namespace hostkit {
 
@@ -21,7 +22,7 @@ std::optional<std::string> AppBuiltinContext::bundle_type() const { return std::
 PageEvents& AppBuiltinContext::page_events() { return core_->page_events; }
 
 void AppBuiltinContext::eval(const std::string& webview_label, const std::string& script) {
-  if (auto webview = AppHandle(core_).get_webview(webview_label)) (void)webview->eval(script);
+  eval_in_current_page(core_, webview_label, [script] { return script; });
 }
 
 void AppBuiltinContext::emit_to_host(const std::string& event, const nlohmann::json& payload) {

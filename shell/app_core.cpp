@@ -1,10 +1,12 @@
 #include "shell/app_core.hpp"
 
+#include "shell/ipc_protocol.hpp"
+
 namespace hostkit {
 
 AppCore::AppCore(manifest::AppManifest m, std::unique_ptr<platform::Gui> g,
                  std::vector<std::unique_ptr<Plugin>> p)
-    : manifest(std::move(m)), gui(std::move(g)), plugins(std::move(p)) {}
+    : manifest(std::move(m)), gui(std::move(g)), plugins(std::move(p)), pages(ipc::kAssetOrigin) {}
 
 AppCore::~AppCore() = default;
 

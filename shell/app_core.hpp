@@ -13,9 +13,12 @@
 #include "platform/gui.hpp"
 #include "shell/app.hpp"
 #include "shell/channels.hpp"
+#include "shell/held_messages.hpp"
 #include "shell/invoke.hpp"
 #include "shell/page_events.hpp"
+#include "shell/page_tracker.hpp"
 #include "shell/plugin.hpp"
+#include "shell/reload_backoff.hpp"
 #include "shell/resource_table.hpp"
 #include "shell/runtime.hpp"
 
@@ -41,6 +44,12 @@ class AppCore {
   // Events the pages listen to, and channel messages parked for them.
   PageEvents page_events;
   ChannelStore channels;
+  // Which page each web view shows (page_lifecycle.hpp).
+  PageTracker pages;
+  // Per web view, for the main thread only: messages that wait for its own
+  // page, and the pauses before reloading a page whose process died.
+  std::map<std::string, HeldMessages> held_messages;
+  std::map<std::string, ReloadBackoff> reload_backoff;
 
   Runtime& runtime();
 

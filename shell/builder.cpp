@@ -2,6 +2,7 @@
 
 #include "platform/process.hpp"
 #include "shell/ipc_protocol.hpp"
+#include "shell/page_lifecycle.hpp"
 #include "shell/webview_setup.hpp"
 #include "shell/z85.hpp"
 
@@ -114,9 +115,17 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
   };
   events.page_load = [weak](Webview& webview, const PageLoadEvent& event) {
     auto core = weak.lock();
-    if (!core || !core->page_load_handler) return;
-    AppHandle app(core);
-    core->page_load_handler(app, webview, event);
+    if (!core) return;
+    // The host hears of loads that start and finish; the shell follows the
+    // commit as well.
+    if (core->page_load_handler && event.kind != PageLoadEvent::Kind::Committed) {
+      AppHandle app(core);
+      core->page_load_handler(app, webview, event);
+    }
+    note_page_load(core, webview, event);
+  };
+  events.page_process_gone = [weak](Webview& webview) {
+    if (auto core = weak.lock()) note_page_process_gone(core, webview);
   };
   events.window_destroyed = [weak](const std::string& label) {
     auto core = weak.lock();

@@ -28,11 +28,6 @@ std::string_view origin_part(std::string_view url) {
   return url.substr(0, host_end);
 }
 
-bool has_origin(std::string_view url, std::string_view origin) {
-  const std::string_view part = origin_part(url);
-  return !part.empty() && util::equals_ignoring_ascii_case(part, origin);
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Media type without parameters or blanks, lower case: "application/json".
@@ -107,6 +102,11 @@ util::Result<std::string> command_from_url(std::string_view url) {
 }
 
 }  // namespace
+
+bool has_origin(std::string_view url, std::string_view origin) {
+  const std::string_view part = origin_part(url);
+  return !part.empty() && util::equals_ignoring_ascii_case(part, origin);
+}
 
 std::string SchemeResponse::content_type() const { return header(headers, "Content-Type"); }
 

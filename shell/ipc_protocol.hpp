@@ -96,6 +96,10 @@ using ParseOutcome = std::variant<ParsedCommand, SchemeResponse>;
 ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expected_key,
                                const std::string& asset_origin = kAssetOrigin);
 
+// Whether the absolute URL `url` is of `origin` ("scheme://authority",
+// without regard to ASCII case).
+bool has_origin(std::string_view url, std::string_view origin);
+
 // Percent-decoding of a URL path segment; error on a broken escape.
 util::Result<std::string> percent_decode(std::string_view text);
 

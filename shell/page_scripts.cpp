@@ -3,6 +3,15 @@
 #include "shell/scripts/embedded_scripts.hpp"
 
 namespace hostkit {
+namespace {
+
+void fill_placeholder(std::string& script, const std::string& placeholder,
+                      const std::string& text) {
+  const size_t at = script.find(placeholder);
+  if (at != std::string::npos) script.replace(at, placeholder.size(), text);
+}
+
+}  // namespace
 
 std::string script_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
@@ -14,9 +23,7 @@ std::string internals_script(const PageScriptContext& context) {
                                  {"windowLabel", context.window_label},
                                  {"webviewLabel", context.webview_label}};
   std::string script = embedded_scripts::kInternals;
-  const std::string placeholder = "__HOSTKIT_CONFIG__";
-  const size_t at = script.find(placeholder);
-  if (at != std::string::npos) script.replace(at, placeholder.size(), script_json(config));
+  fill_placeholder(script, "__HOSTKIT_CONFIG__", script_json(config));
   return script;
 }
 
@@ -29,6 +36,21 @@ std::string build_init_script(const PageScriptContext& context,
   std::string script = internals_script(context);
   for (const auto& plugin_script : plugin_scripts) script += "\n" + plugin_script;
   script += "\n" + drag_region_script();
+  return script;
+}
+
+std::string own_page_message_script(const std::string& message, const std::string& origin,
+                                    PageReadiness readiness) {
+  const size_t separator = origin.find("://");
+  const std::string protocol = origin.substr(0, separator) + ":";
+  const std::string host = separator == std::string::npos ? "" : origin.substr(separator + 3);
+  std::string script = embedded_scripts::kOwnPageMessage;
+  fill_placeholder(script, "__HOSTKIT_PROTOCOL__", script_json(protocol));
+  fill_placeholder(script, "__HOSTKIT_HOST__", script_json(host));
+  fill_placeholder(script, "__HOSTKIT_WHEN_LOADED__",
+                   readiness == PageReadiness::Loaded ? "true" : "false");
+  // Last, so that nothing in the message is taken for a placeholder.
+  fill_placeholder(script, "__HOSTKIT_MESSAGE__", message + "\n");
   return script;
 }
 

@@ -29,6 +29,15 @@ std::string dialog_script();
 std::string build_init_script(const PageScriptContext& context,
                               const std::vector<std::string>& plugin_scripts);
 
+// Whether a message for the own page may run in a page still loading.
+enum class PageReadiness { Any, Loaded };
+
+// `message` (a script) wrapped to run only in a page of `origin` ("scheme://
+// host") and, for Loaded, only once that page has completely loaded. The
+// wrapper's value is true when the message ran.
+std::string own_page_message_script(const std::string& message, const std::string& origin,
+                                    PageReadiness readiness);
+
 // A script that hands `payload` to the page callback `callback_id`.
 std::string callback_script(uint32_t callback_id, const nlohmann::json& payload);
 // The same for a payload already written as JSON text (by script_json).

@@ -6,6 +6,7 @@
 // on the event loop and waits for it when called from another thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,13 @@ class Webview {
   virtual std::string url() const = 0;
   // Evaluates a script in the page without waiting for it.
   virtual Status eval(const std::string& script) = 0;
+  // Evaluates a script whose value tells whether it did its work, without
+  // waiting for it. `done` runs later on the main thread, with true only when
+  // the value was true: false when it was anything else, when the script
+  // threw, or when the page, its process or the web view went away first.
+  virtual void eval_confirmed(const std::string& script, std::function<void(bool)> done) = 0;
+  // Opens `url` as the web view's next page.
+  virtual Status load_url(const std::string& url) = 0;
   virtual Status set_background_color(Rgba color) = 0;
   virtual Result<PhysicalPosition> position() = 0;
   virtual Result<PhysicalSize> size() = 0;
@@ -122,7 +130,8 @@ struct WindowEvent {
 };
 
 struct PageLoadEvent {
-  enum class Kind { Started, Finished } kind;
+  // Committed: the new page has replaced the old one, whose scripts are gone.
+  enum class Kind { Started, Committed, Finished } kind;
   std::string url;
 };
 

@@ -38,7 +38,10 @@ void emit_deep_links(const hostkit::AppHandle& app, std::vector<std::string> url
   auto main = app.get_window(kMainLabel);
   const std::string list = deep_link::compact_json_list(urls);
   if (!main) return;
-  if (auto webview = main->webview()) (void)webview->eval(deep_link::deep_link_event_script(list));
+  // Held until "main" shows the program's own page, finished loading: a page
+  // that does not listen yet, or one of another origin, never gets it.
+  if (auto webview = main->webview())
+    app.deliver_to_own_page(webview->label(), deep_link::deep_link_event_script(list));
 }
 
 void delayed_emit_deep_links(hostkit::AppHandle app, std::vector<std::string> urls) {

@@ -34,6 +34,14 @@ class FakeWebview : public hostkit::Webview {
     scripts.push_back(script);
     return {};
   }
+  void eval_confirmed(const std::string& script, std::function<void(bool)> done) override {
+    scripts.push_back(script);
+    done(true);
+  }
+  Status load_url(const std::string& url) override {
+    url_ = url;
+    return {};
+  }
   Status set_background_color(Rgba color) override {
     if (fail_background) return util::make_error("webview background failed");
     backgrounds.push_back(color);

@@ -38,4 +38,21 @@ TEST(PageScripts, CallbackScript) {
             "window.__HOSTKIT_INTERNALS__.runCallback(1, \"\\u5c9a\\ufffd\");");
 }
 
+TEST(PageScripts, OwnPageMessageCarriesOriginReadinessAndTheMessageUntouched) {
+  using hostkit::PageReadiness;
+  // A message that reads like a placeholder stays as it is.
+  const std::string message = "report('__HOSTKIT_HOST__ __HOSTKIT_MESSAGE__')";
+  for (const auto readiness : {PageReadiness::Loaded, PageReadiness::Any}) {
+    const std::string script =
+        hostkit::own_page_message_script(message, "hostkit://localhost", readiness);
+    EXPECT_NE(script.find(R"(location.protocol !== "hostkit:")"), std::string::npos) << script;
+    EXPECT_NE(script.find(R"(location.host !== "localhost")"), std::string::npos) << script;
+    const std::string check = readiness == PageReadiness::Loaded ? "if (true &&" : "if (false &&";
+    EXPECT_NE(script.find(check), std::string::npos) << script;
+    EXPECT_NE(script.find(message + "\n"), std::string::npos) << script;
+    EXPECT_EQ(script.find("__HOSTKIT_PROTOCOL__"), std::string::npos) << script;
+    EXPECT_EQ(script.find("__HOSTKIT_WHEN_LOADED__"), std::string::npos) << script;
+  }
+}
+
 }  // namespace

@@ -130,6 +130,22 @@ bool load_page(const std::string& url) {
 
 bool load_fixture_page() { return load_page("hostkit://localhost/"); }
 
+bool navigate_in_page(const std::string& navigation) {
+  auto& webview = gui().webview();
+  if (testing_support::eval_in_page(
+          webview, "window.__left_behind = true; " + navigation + "; return true;") != "true")
+    return false;
+  const std::string replaced = "return !window.__left_behind && " + page_ready_condition() + ";";
+  return eventually([&] { return testing_support::eval_in_page(webview, replaced) == "true"; },
+                    60000);
+}
+
+void drain_main_loop() {
+  std::promise<void> done;
+  gui().app.run_on_main([&] { done.set_value(); });
+  done.get_future().wait();
+}
+
 bool eventually(const std::function<bool()>& condition, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {

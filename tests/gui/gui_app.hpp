@@ -51,6 +51,11 @@ nlohmann::json eval(const std::string& body,
 bool load_page(const std::string& url);
 // Back to the fixture front end.
 bool load_fixture_page();
+// Runs `navigation` (a script such as "location.reload()") in the page and
+// waits until a new page has replaced it and is complete.
+bool navigate_in_page(const std::string& navigation);
+// Waits until the event loop has run everything posted to it before.
+void drain_main_loop();
 
 // Polls `condition` until it holds (true) or a few seconds pass (false).
 bool eventually(const std::function<bool()>& condition, int timeout_ms = 8000);

@@ -1,67 +1,19 @@
 // A page from another origin in "main" gets nothing: the channel key is put
 // into every page, so the origin check alone stands between it and the host.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
 
 #include "tests/gui/gui_app.hpp"
+#include "tests/support/loopback_page_server.hpp"
 
 namespace gui_test {
 namespace {
 
-// Serves one small HTML page on 127.0.0.1 to every request.
-class LoopbackPageServer {
- public:
-  LoopbackPageServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 8) != 0)
-      return;
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~LoopbackPageServer() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  void serve() {
-    while (!stop_) {
-      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      char buffer[8192];
-      (void)::recv(client, buffer, sizeof buffer, 0);
-      const std::string page = "<!doctype html><title>Elsewhere</title><p>remote</p>";
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" +
-                                page;
-      (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-      ::close(client);
-    }
-  }
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 TEST(RemoteOrigin, PageFromAnotherOriginIsRefusedEverything) {
-  LoopbackPageServer server;
+  testing_support::LoopbackPageServer server([](const std::string&) {
+    return testing_support::PageReply{200, "text/html",
+                                      "<!doctype html><title>Elsewhere</title><p>remote</p>"};
+  });
   struct Case {
     std::string command;
     std::string args;

@@ -23,12 +23,6 @@ class InstanceTest : public ::testing::Test {
   UserFolders folders_;
 };
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 TEST_F(InstanceTest, SecondLaunchesHandOverAndOnlyASingleUrlBecomesADeepLink) {
   auto first = launch(folders_);
   ASSERT_TRUE(first->wait_for_output(fixture_line("loaded"), 60s)) << first->output();

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -94,6 +95,19 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
     std::this_thread::sleep_for(25ms);
   }
   return true;
+}
+
+// A file of /proc; empty when the process has gone meanwhile (a stream would
+// throw then).
+std::string read_proc_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return n < 0 ? std::string() : text;
 }
 
 void make_private_folder(const std::string& path) {
@@ -266,6 +280,55 @@ void maximize(unsigned long window) {
 
 void set_fullscreen(unsigned long window, bool fullscreen) {
   change_wm_state(window, fullscreen, {"_NET_WM_STATE_FULLSCREEN"});
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::vector<pid_t> web_processes(pid_t program) {
+  if (program <= 1) return {};
+  // Parent and name of every process, from /proc/<pid>/stat: "pid (name) state ppid ...".
+  std::map<pid_t, std::vector<pid_t>> children;
+  std::map<pid_t, std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_proc_file(entry->path().string() + "/stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+      continue;
+    const pid_t pid = std::stoi(name);
+    names[pid] = stat.substr(open + 1, close - open - 1);
+    children[std::atoi(stat.c_str() + close + 4)].push_back(pid);
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> pending{program};
+  std::set<pid_t> seen{program};  // a snapshot taken while pids are reused may loop
+  while (!pending.empty()) {
+    const pid_t pid = pending.back();
+    pending.pop_back();
+    for (pid_t child : children[pid]) {
+      if (!seen.insert(child).second) continue;
+      // The kernel keeps 15 characters of the name.
+      if (names[child] == std::string("WebKitWebProcess").substr(0, 15)) found.push_back(child);
+      pending.push_back(child);
+    }
+  }
+  return found;
+}
+
+void FrozenProcesses::freeze(pid_t pid) {
+  if (pids_.insert(pid).second) ::kill(pid, SIGSTOP);
+}
+
+void FrozenProcesses::thaw() {
+  for (pid_t pid : pids_) ::kill(pid, SIGCONT);
+  pids_.clear();
 }
 
 void minimize(unsigned long window) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,30 @@ std::optional<Pixel> screen_pixel(int x, int y);
 void maximize(unsigned long window);
 void minimize(unsigned long window);
 void set_fullscreen(unsigned long window, bool fullscreen);
+
+// The processes that run the program's pages (WebKit's web processes),
+// found below `program` in the process tree.
+std::vector<pid_t> web_processes(pid_t program);
+
+// Processes stopped with SIGSTOP, let go on again (SIGCONT) at the latest
+// when this ends, so none is left behind stopped.
+class FrozenProcesses {
+ public:
+  FrozenProcesses() = default;
+  FrozenProcesses(const FrozenProcesses&) = delete;
+  FrozenProcesses& operator=(const FrozenProcesses&) = delete;
+  ~FrozenProcesses() { thaw(); }
+  // Stops `pid` unless it is stopped already.
+  void freeze(pid_t pid);
+  void thaw();
+  bool empty() const { return pids_.empty(); }
+
+ private:
+  std::set<pid_t> pids_;
+};
+
+// How often `part` occurs in `text`.
+size_t count(const std::string& text, const std::string& part);
 
 // Lines the test front end logs.
 inline std::string fixture_line(const std::string& text) { return "lx-fixture " + text; }

@@ -115,6 +115,41 @@ TEST_F(StartupTest, DeepLinkGivenAtStartReachesTheListeningPage) {
   EXPECT_TRUE(after_delivery()) << app->output();
 }
 
+TEST_F(StartupTest, DeepLinkGivenAtStartWaitsForAPageThatLoadsLate) {
+  auto app = launch(folders_, {"lorivex:late"});
+  // Every page process is frozen as soon as it exists, so the page cannot
+  // load, until the window has shown without it 4 s after set-up: the moment
+  // the start-up link is due.
+  FrozenProcesses frozen;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  auto next_look = std::chrono::steady_clock::now();
+  std::optional<testing_support::XWindowInfo> window;
+  while (!window && std::chrono::steady_clock::now() < deadline) {
+    for (pid_t pid : web_processes(app->pid())) frozen.freeze(pid);
+    // The X server is asked less often: each look is a connection of its own.
+    if (std::chrono::steady_clock::now() >= next_look) {
+      window = find_x_window(kWindowTitle);
+      if (window && !window->mapped) window.reset();
+      next_look = std::chrono::steady_clock::now() + 100ms;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(window) << app->output();
+  ASSERT_FALSE(frozen.empty());
+  // The delivery thread wakes at about the same moment as the one that showed
+  // the window; this pause lets it find the page frozen. The test holds with
+  // any timing: it is what shows a link sent too early.
+  std::this_thread::sleep_for(2s);
+  frozen.thaw();
+
+  const std::string delivered = fixture_line("deep-link [\"lorivex:late\"]");
+  ASSERT_TRUE(app->wait_for_output(delivered, 60s)) << app->output();
+  ASSERT_TRUE(app->wait_for_output(fixture_line("current [\"lorivex:late\"]"), 60s));
+  const std::string output = app->output();
+  EXPECT_LT(output.find(fixture_line("listening")), output.find(delivered)) << output;
+  EXPECT_EQ(output.find(delivered), output.rfind(delivered)) << output;
+}
+
 TEST_F(StartupTest, UrlWithAFurtherArgumentIsNoDeepLink) {
   auto app = launch(folders_, {"lorivex:a", "extra"});
   ASSERT_TRUE(app->wait_for_output(fixture_line("current null"), 60s)) << app->output();

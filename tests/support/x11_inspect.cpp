@@ -32,10 +32,6 @@ std::optional<std::string> window_title(Display* d, Window w) {
   return std::nullopt;
 }
 
-// Windows come and go while the tree is walked: one gone in between is
-// skipped, instead of Xlib's default handler ending the test process.
-int skip_x_error(Display*, XErrorEvent*) { return 0; }
-
 Window search(Display* d, Window w, const std::string& title) {
   if (auto t = window_title(d, w); t && *t == title) return w;
   Window root, parent, *children = nullptr;
@@ -47,12 +43,16 @@ Window search(Display* d, Window w, const std::string& title) {
   return found;
 }
 
+// Windows of another process may go while they are looked at; the error that
+// brings is no fault of the test (Xlib's own handler would end the process).
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 std::optional<XWindowInfo> find_x_window(const std::string& title) {
-  XSetErrorHandler(skip_x_error);
   Display* d = XOpenDisplay(nullptr);
   if (!d) return std::nullopt;
+  const auto previous_handler = XSetErrorHandler(ignore_x_error);
   std::optional<XWindowInfo> info;
   if (Window w = search(d, DefaultRootWindow(d), title)) {
     XWindowInfo out;
@@ -86,6 +86,8 @@ std::optional<XWindowInfo> find_x_window(const std::string& title) {
     }
     info = out;
   }
+  XSync(d, False);  // errors of this look arrive before the handler goes back
+  XSetErrorHandler(previous_handler);
   XCloseDisplay(d);
   return info;
 }

@@ -188,8 +188,10 @@ class GtkGui final : public Gui {
     webkit_settings_set_enable_javascript(web_settings, !settings.javascriptDisabled);
     webkit_settings_set_enable_developer_extras(web_settings, settings.devtools.value_or(false));
     webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
-    if (settings.userAgent)
-      webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    // A page that is left ends: the shell drops what it registered, so one
+    // kept for going back would come back believing it still listened.
+    webkit_settings_set_enable_page_cache(web_settings, FALSE);
+    if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
     // For diagnosing the page (and for tests): console messages to stdout.
     if (const char* log = std::getenv("LORIVEX_LOG_CONSOLE"); log && *log == '1')
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
@@ -231,6 +233,9 @@ class GtkGui final : public Gui {
   }
 
   void post(std::function<void()> task) override { post_to_main(std::move(task)); }
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    post_to_main_after(delay, std::move(task));
+  }
   bool on_main_thread() const override { return gtk::on_main_thread(); }
 
  private:

@@ -1,5 +1,7 @@
 #include "platform/linux/gtk/gtk_window.hpp"
 
+#include <jsc/jsc.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -43,6 +45,25 @@ hostkit::Monitor to_monitor(GdkMonitor* monitor) {
   return m;
 }
 
+// On the main thread at once, from any other through the loop.
+void run_here_or_on_main(std::function<void()> task) {
+  if (on_main_thread())
+    task();
+  else
+    post_to_main(std::move(task));
+}
+
+void on_confirmation(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  const bool confirmed = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  (*done)(confirmed);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- web view
@@ -61,15 +82,40 @@ std::string GtkHostWebview::url() const {
 }
 
 Status GtkHostWebview::eval(const std::string& script) {
-  // Fire and forget: the loop evaluates it; the caller never waits for the page.
+  // Fire and forget: the caller never waits for the page. On the main thread
+  // it is handed to the page at once, so a caller that has just checked which
+  // page is shown knows where it goes.
   auto alive = owner_.weak_from_this();
-  post_to_main([alive, view = view_, script] {
+  auto run = [alive, view = view_, script] {
     auto w = alive.lock();
     if (!w || !w->alive()) return;
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
-  });
+  };
+  run_here_or_on_main(std::move(run));
   return {};
+}
+
+void GtkHostWebview::eval_confirmed(const std::string& script, std::function<void(bool)> done) {
+  auto alive = owner_.weak_from_this();
+  auto run = [alive, view = view_, script, done = std::move(done)]() mutable {
+    auto w = alive.lock();
+    if (!w || !w->alive()) return done(false);
+    // WebKit answers every evaluation, with an error when the page or its
+    // process has gone.
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, on_confirmation,
+                                        new std::function<void(bool)>(std::move(done)));
+  };
+  run_here_or_on_main(std::move(run));
+}
+
+Status GtkHostWebview::load_url(const std::string& url) {
+  return run_on_main([&]() -> Status {
+    if (!owner_.alive()) return util::make_error(kWindowGone);
+    webkit_web_view_load_uri(view_, url.c_str());
+    return {};
+  });
 }
 
 Status GtkHostWebview::set_background_color(hostkit::Rgba color) {
@@ -200,6 +246,8 @@ void GtkHostWindow::attach_signals() {
   g_signal_connect(webview_->view(), "button-release-event", G_CALLBACK(on_button_release), this);
   g_signal_connect(webview_->view(), "motion-notify-event", G_CALLBACK(on_motion), this);
   g_signal_connect(webview_->view(), "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(webview_->view(), "web-process-terminated",
+                   G_CALLBACK(on_web_process_terminated), this);
 }
 
 int GtkHostWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
@@ -286,13 +334,21 @@ gboolean GtkHostWindow::on_motion(GtkWidget* widget, GdkEventMotion* event, gpoi
 
 void GtkHostWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer data) {
   auto* self = static_cast<GtkHostWindow*>(data);
-  if (load != WEBKIT_LOAD_STARTED && load != WEBKIT_LOAD_FINISHED) return;
-  if (!self->events_ || !self->events_->page_load) return;
+  using Kind = hostkit::PageLoadEvent::Kind;
+  std::optional<Kind> kind;
+  if (load == WEBKIT_LOAD_STARTED) kind = Kind::Started;
+  if (load == WEBKIT_LOAD_COMMITTED) kind = Kind::Committed;
+  if (load == WEBKIT_LOAD_FINISHED) kind = Kind::Finished;
+  if (!kind || !self->events_ || !self->events_->page_load) return;
   const char* uri = webkit_web_view_get_uri(view);
-  hostkit::PageLoadEvent event{load == WEBKIT_LOAD_STARTED ? hostkit::PageLoadEvent::Kind::Started
-                                                           : hostkit::PageLoadEvent::Kind::Finished,
-                               uri ? uri : ""};
-  self->events_->page_load(*self->webview_, event);
+  self->events_->page_load(*self->webview_, hostkit::PageLoadEvent{*kind, uri ? uri : ""});
+}
+
+void GtkHostWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                              gpointer data) {
+  auto* self = static_cast<GtkHostWindow*>(data);
+  if (self->alive_ && self->events_ && self->events_->page_process_gone)
+    self->events_->page_process_gone(*self->webview_);
 }
 
 // Window operations: every one runs on the main thread.

@@ -23,6 +23,8 @@ class GtkHostWebview final : public hostkit::Webview {
   std::string window_label() const override;
   std::string url() const override;
   hostkit::Status eval(const std::string& script) override;
+  void eval_confirmed(const std::string& script, std::function<void(bool)> done) override;
+  hostkit::Status load_url(const std::string& url) override;
   hostkit::Status set_background_color(hostkit::Rgba color) override;
   hostkit::Result<hostkit::PhysicalPosition> position() override;
   hostkit::Result<hostkit::PhysicalSize> size() override;
@@ -106,6 +108,8 @@ class GtkHostWindow final : public hostkit::Window,
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
 
   int scale() const;
   // The frame's place on screen; none while the window is not viewable.

@@ -246,3 +246,40 @@ test("drag regions drag, double clicks toggle maximize, controls keep their clic
     if (expected) assert.deepEqual(ctx.calls[0].args, { label: "main" }, name);
   }
 });
+
+// The own-page wrapper as the host fills it for "hostkit://localhost".
+function ownPageMessage(whenLoaded, message) {
+  return read("own_page_message.js")
+    .replace("__HOSTKIT_PROTOCOL__", JSON.stringify("hostkit:"))
+    .replace("__HOSTKIT_HOST__", JSON.stringify("localhost"))
+    .replace("__HOSTKIT_WHEN_LOADED__", String(whenLoaded))
+    .replace("__HOSTKIT_MESSAGE__", message + "\n");
+}
+
+function pageContext(protocol, host, readyState, consoleImpl = console) {
+  const context = vm.createContext({ console: consoleImpl, location: { protocol, host }, document: { readyState } });
+  context.window = context;
+  return context;
+}
+
+test("a host message runs only in a page of the own origin, loaded where asked", () => {
+  const cases = [
+    ["own, loaded", "hostkit:", "localhost", "complete", true, true],
+    ["own, still loading, loaded asked", "hostkit:", "localhost", "interactive", true, false],
+    ["own, still loading, any page", "hostkit:", "localhost", "loading", false, true],
+    ["other host", "hostkit:", "localhost.evil.test", "complete", false, false],
+    ["other port", "hostkit:", "localhost:8080", "complete", false, false],
+    ["other scheme", "http:", "localhost", "complete", false, false],
+  ];
+  for (const [name, protocol, host, readyState, whenLoaded, runs] of cases) {
+    const context = pageContext(protocol, host, readyState);
+    context.ran = 0;
+    // A message may end in a line comment.
+    const value = vm.runInContext(ownPageMessage(whenLoaded, "window.ran += 1; // ran"), context);
+    assert.equal(value, runs, name);
+    assert.equal(context.ran, runs ? 1 : 0, name);
+  }
+  // A message that throws still counts as run: the page had it.
+  const context = pageContext("hostkit:", "localhost", "complete", { error() {} });
+  assert.equal(vm.runInContext(ownPageMessage(true, "throw new Error('listener failed');"), context), true);
+});

@@ -16,8 +16,16 @@
     );
   }
 
+  // A link to "lorivex://fixture/visit?<address>" takes the page there.
+  var visit = "lorivex://fixture/visit?";
+
   window.addEventListener("lx:deep-link", function (event) {
     log("deep-link " + JSON.stringify(event.detail));
+    var link = String(event.detail[0]);
+    if (link.indexOf(visit) === 0) {
+      location.href = decodeURIComponent(link.slice(visit.length));
+      return;
+    }
     logCurrent();
   });
   log("listening");
