@@ -11,6 +11,8 @@
 //                       command line and end with status 0.
 //   register            register_url_scheme(LORIVEX_PROBE_SCHEME, LORIVEX_PROBE_ID)
 //   open                open_with_default_handler(LORIVEX_PROBE_URL)
+//   record_args         write {"exe": program file, "args": arguments after
+//                       the program path} as JSON to LORIVEX_PROBE_RECORD
 //   fail_fast           fail_fast("probe stopped") with an exit handler that
 //                       would create LORIVEX_PROBE_MARKER
 // LORIVEX_PROBE_DROP_CAPS=1 drops all capabilities first, so that even root
@@ -142,6 +144,14 @@ int main() {
     if (status) return 0;
     std::cerr << status.error_message() << "\n";
     return 1;
+  }
+  if (mode == "record_args") {
+    auto args = platform::command_line_args();
+    if (!args.empty()) args.erase(args.begin());
+    auto exe = platform::current_exe();
+    write_text(env("LORIVEX_PROBE_RECORD"),
+               nlohmann::json{{"exe", exe ? exe->string() : ""}, {"args", args}}.dump());
+    return 0;
   }
   if (mode == "fail_fast") {
     static std::string marker = env("LORIVEX_PROBE_MARKER");
