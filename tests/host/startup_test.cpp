@@ -63,19 +63,10 @@ TEST_P(BackgroundTest, WindowBackgroundFollowsTheSystemTheme) {
   ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
   const auto window = wait_for_mapped_window(kWindowTitle, 30s);
   ASSERT_TRUE(window);
-  const int x = window->x + window->width / 2;
-  const int band_y = window->y + window->height / 4;
-  const int clear_y = window->y + window->height * 3 / 4;
-  // Wait until the page has painted its band, then read the clear half.
-  std::optional<Pixel> band;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    band = screen_pixel(x, band_y);
-    if (band && band->red == 0 && band->green == 128 && band->blue == 255) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(band && band->blue == 255) << "the page never painted";
-  const auto clear = screen_pixel(x, clear_y);
+  // Once the page has painted its band, read the clear half.
+  const auto clear_half = wait_for_clear_half(*window);
+  ASSERT_TRUE(clear_half) << "the page never painted";
+  const auto clear = screen_pixel(clear_half->x, clear_half->y);
   ASSERT_TRUE(clear);
   EXPECT_EQ(clear->red, GetParam().background.red);
   EXPECT_EQ(clear->green, GetParam().background.green);

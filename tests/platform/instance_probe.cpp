@@ -13,6 +13,10 @@
 //   open                open_with_default_handler(LORIVEX_PROBE_URL)
 //   record_args         write {"exe": program file, "args": arguments after
 //                       the program path} as JSON to LORIVEX_PROBE_RECORD
+//   color_scheme        ask the settings portal on the session bus (waiting
+//                       at most LORIVEX_PROBE_TIMEOUT_MS), print "scheme X",
+//                       then run a main loop that prints "changed X" for
+//                       each announcement; X is dark, light, none or absent
 //   fail_fast           fail_fast("probe stopped") with an exit handler that
 //                       would create LORIVEX_PROBE_MARKER
 // LORIVEX_PROBE_DROP_CAPS=1 drops all capabilities first, so that even root
@@ -33,9 +37,11 @@
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "platform/common/handover_message.hpp"
+#include "platform/linux/color_scheme_portal.hpp"
 #include "platform/opener.hpp"
 #include "platform/process.hpp"
 #include "platform/scheme_registration.hpp"
@@ -120,6 +126,31 @@ int run_instance() {
   return 0;
 }
 
+const char* scheme_name(std::optional<platform::linux_impl::ColorScheme> scheme) {
+  using platform::linux_impl::ColorScheme;
+  if (!scheme) return "absent";
+  switch (*scheme) {
+    case ColorScheme::kPreferDark:
+      return "dark";
+    case ColorScheme::kPreferLight:
+      return "light";
+    case ColorScheme::kNoPreference:
+      break;
+  }
+  return "none";
+}
+
+int run_color_scheme() {
+  const platform::linux_impl::ColorSchemePortal portal(
+      std::chrono::milliseconds(std::atoi(env("LORIVEX_PROBE_TIMEOUT_MS").c_str())),
+      [](platform::linux_impl::ColorScheme scheme) {
+        std::cout << "changed " << scheme_name(scheme) << std::endl;
+      });
+  std::cout << "scheme " << scheme_name(portal.scheme()) << std::endl;
+  g_main_loop_run(g_main_loop_new(nullptr, FALSE));  // until the test ends it
+  return 0;
+}
+
 void drop_capabilities() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[2] = {};
@@ -153,6 +184,7 @@ int main() {
                nlohmann::json{{"exe", exe ? exe->string() : ""}, {"args", args}}.dump());
     return 0;
   }
+  if (mode == "color_scheme") return run_color_scheme();
   if (mode == "fail_fast") {
     static std::string marker = env("LORIVEX_PROBE_MARKER");
     std::atexit([] { write_text(marker, "exit handlers ran"); });

@@ -115,9 +115,18 @@ class GtkGui final : public Gui {
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    on_system_theme_changed([this](manifest::Theme theme) {
+      std::erase_if(windows_, [](const auto& window) { return window.expired(); });
+      for (const auto& window : windows_) {
+        if (auto alive = window.lock()) alive->system_theme_changed(theme);
+      }
+    });
   }
 
-  ~GtkGui() override { g_object_unref(context_); }
+  ~GtkGui() override {
+    on_system_theme_changed(nullptr);
+    g_object_unref(context_);
+  }
 
   void set_events(GuiEvents events) override { events_ = std::move(events); }
 
@@ -159,6 +168,7 @@ class GtkGui final : public Gui {
 
     auto window = std::make_shared<GtkHostWindow>(settings, view, &events_);
     window->attach_signals();
+    windows_.push_back(window);
     if (options.icon && options.icon->width > 0 && options.icon->height > 0) {
       auto* pixels = new std::vector<uint8_t>(options.icon->rgba);
       GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
@@ -191,6 +201,8 @@ class GtkGui final : public Gui {
   WebKitWebContext* context_ = nullptr;
   GuiEvents events_;
   std::vector<std::unique_ptr<SchemeEntry>> schemes_;
+  // For the desktop's theme announcements; the shell owns the windows.
+  std::vector<std::weak_ptr<GtkHostWindow>> windows_;
   int exit_code_ = 0;
 };
 

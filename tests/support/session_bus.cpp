@@ -1,0 +1,71 @@
+#include "tests/support/session_bus.hpp"
+
+#include <fstream>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Only what the tests need: one socket in the test's folder, everyone on it
+// allowed everything, no service files and so nothing started on demand.
+std::string bus_config(const std::string& socket) {
+  return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=)" +
+         socket + R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+}
+
+}  // namespace
+
+PrivateSessionBus::PrivateSessionBus() {
+  const std::string config = folder_.path() + "/bus.conf";
+  std::ofstream(config) << bus_config(folder_.path() + "/bus");
+  daemon_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      "/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"});
+  // The address is the first line, written once the bus listens.
+  if (!daemon_->wait_for_output("\n", 20s)) {
+    problem_ = "dbus-daemon gave no address: " + daemon_->output();
+    return;
+  }
+  const std::string output = daemon_->output();
+  address_ = output.substr(0, output.find('\n'));
+  if (address_.rfind("unix:", 0) != 0) problem_ = "dbus-daemon: " + output;
+}
+
+StandInPortal::StandInPortal(const PrivateSessionBus& bus, uint32_t scheme, Kind kind)
+    : address_(bus.address()) {
+  const char* mode = kind == Kind::kOlder ? "older" : kind == Kind::kSilent ? "silent" : "current";
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{LORIVEX_PORTAL_STANDIN, std::to_string(scheme), mode},
+      std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address_}});
+  ready_ = process_->wait_for_output("ready\n", 20s);
+}
+
+bool StandInPortal::announce(const std::string& name_space, const std::string& key,
+                             const std::string& value) {
+  // gdbus prints "()" once the portal has emitted the signal and answered.
+  ChildProcess call({"/usr/bin/gdbus", "call", "--address", address_, "--dest",
+                     "org.freedesktop.portal.Desktop", "--object-path",
+                     "/org/freedesktop/portal/desktop", "--method",
+                     "film.lorivex.test.PortalControl.Announce", name_space, key, value});
+  const auto status = call.wait(20s);
+  return status && *status == 0;
+}
+
+bool StandInPortal::announce_color_scheme(uint32_t scheme) {
+  return announce("org.freedesktop.appearance", "color-scheme",
+                  "<uint32 " + std::to_string(scheme) + ">");
+}
+
+}  // namespace testing_support
