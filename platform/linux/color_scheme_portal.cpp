@@ -94,6 +94,8 @@ struct StartupRead {
     self->pending = false;
     self->bus = g_bus_get_finish(result, nullptr);
     if (!self->bus) return;
+    // The session bus going away ends the following, not the program.
+    g_dbus_connection_set_exit_on_close(self->bus, FALSE);
     self->subscribe();
     self->ask("ReadOne");
   }

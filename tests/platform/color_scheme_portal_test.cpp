@@ -49,12 +49,13 @@ class PortalClient : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(bus_.ready()) << bus_.problem(); }
 
   // The probe asks the portal on `address` (the private bus by default).
-  std::unique_ptr<ChildProcess> ask(std::string address = "") {
+  std::unique_ptr<ChildProcess> ask(std::string address = "", bool bus_first = false) {
     return std::make_unique<ChildProcess>(
         std::vector<std::string>{test_support::kProbe.string()},
         std::map<std::string, std::string>{
             {"LORIVEX_PROBE_MODE", "color_scheme"},
             {"LORIVEX_PROBE_TIMEOUT_MS", "300"},
+            {"LORIVEX_PROBE_BUS_FIRST", bus_first ? "1" : ""},
             {"DBUS_SESSION_BUS_ADDRESS", address.empty() ? bus_.address() : address}});
   }
 
@@ -110,6 +111,18 @@ TEST_F(PortalClient, FollowsTheColourSchemeAnnouncementsOnly) {
   ASSERT_TRUE(portal.announce_color_scheme(0));
   ASSERT_TRUE(probe->wait_for_output("changed none\n", 30s)) << probe->output();
   EXPECT_EQ(probe->output(), "scheme light\nchanged dark\nchanged none\n");
+}
+
+// Even on a connection whose end the event loop hears of: by default the
+// bus library ends the process then.
+TEST_F(PortalClient, SessionBusGoingAwayLeavesTheProgramRunning) {
+  StandInPortal portal(bus_, 1);
+  ASSERT_TRUE(portal.ready()) << portal.output();
+  auto probe = ask("", true);
+  ASSERT_TRUE(probe->wait_for_output("scheme dark\n", 30s)) << probe->output();
+  bus_.stop();
+  ASSERT_TRUE(probe->wait_for_output("bus closed\n", 30s)) << probe->output();
+  EXPECT_TRUE(probe->running()) << probe->output();
 }
 
 }  // namespace

@@ -16,7 +16,11 @@
 //   color_scheme        ask the settings portal on the session bus (waiting
 //                       at most LORIVEX_PROBE_TIMEOUT_MS), print "scheme X",
 //                       then run a main loop that prints "changed X" for
-//                       each announcement; X is dark, light, none or absent
+//                       each announcement; X is dark, light, none or absent.
+//                       LORIVEX_PROBE_BUS_FIRST=1 connects to the session bus
+//                       first, on the main loop, as other parts of a program
+//                       may do, and prints "bus closed" when the bus has gone
+//                       and the bus library has done what it does then.
 //   fail_fast           fail_fast("probe stopped") with an exit handler that
 //                       would create LORIVEX_PROBE_MARKER
 // LORIVEX_PROBE_DROP_CAPS=1 drops all capabilities first, so that even root
@@ -141,12 +145,23 @@ const char* scheme_name(std::optional<platform::linux_impl::ColorScheme> scheme)
 }
 
 int run_color_scheme() {
+  GDBusConnection* bus = env("LORIVEX_PROBE_BUS_FIRST") == "1"
+                             ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+                             : nullptr;
   const platform::linux_impl::ColorSchemePortal portal(
       std::chrono::milliseconds(std::atoi(env("LORIVEX_PROBE_TIMEOUT_MS").c_str())),
       [](platform::linux_impl::ColorScheme scheme) {
         std::cout << "changed " << scheme_name(scheme) << std::endl;
       });
   std::cout << "scheme " << scheme_name(portal.scheme()) << std::endl;
+  // After the connection's own handler, which may end the process.
+  if (bus) {
+    g_signal_connect_after(bus, "closed",
+                           G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer) {
+                             std::cout << "bus closed" << std::endl;
+                           }),
+                           nullptr);
+  }
   g_main_loop_run(g_main_loop_new(nullptr, FALSE));  // until the test ends it
   return 0;
 }

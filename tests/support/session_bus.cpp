@@ -1,5 +1,7 @@
 #include "tests/support/session_bus.hpp"
 
+#include <signal.h>
+
 #include <fstream>
 
 namespace testing_support {
@@ -41,6 +43,11 @@ PrivateSessionBus::PrivateSessionBus() {
   const std::string output = daemon_->output();
   address_ = output.substr(0, output.find('\n'));
   if (address_.rfind("unix:", 0) != 0) problem_ = "dbus-daemon: " + output;
+}
+
+void PrivateSessionBus::stop() {
+  daemon_->kill_now(SIGTERM);
+  daemon_->wait(20s);
 }
 
 StandInPortal::StandInPortal(const PrivateSessionBus& bus, uint32_t scheme, Kind kind)

@@ -21,6 +21,8 @@ class PrivateSessionBus {
   const std::string& problem() const { return problem_; }
   // For DBUS_SESSION_BUS_ADDRESS.
   const std::string& address() const { return address_; }
+  // Ends the bus, as when the desktop session's bus goes away.
+  void stop();
 
  private:
   TempDir folder_;
