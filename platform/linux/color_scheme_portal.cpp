@@ -48,83 +48,102 @@ void on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
   g_variant_unref(value);
 }
 
-// The start-up steps, on a private main context so that nothing else of the
-// program runs while they are waited for: the session bus, the subscription
-// to the announcements (before the question, so no change can fall between
-// the two), then ReadOne, or Read on portals older than version 2.
-struct StartupRead {
-  GMainContext* own_context = g_main_context_new();
-  GMainContext* loop_context = g_main_context_ref_thread_default();  // gets the announcements
-  std::unique_ptr<ChangeListener> listener;
-  GDBusConnection* bus = nullptr;
-  unsigned subscription = 0;
-  std::optional<ColorScheme> scheme;
-  bool asked_read = false;
-  bool pending = false;  // a step's answer is still to come
-  bool timed_out = false;
-  gint64 deadline_us = 0;  // monotonic clock
+}  // namespace
 
-  ~StartupRead() {
-    if (bus) g_object_unref(bus);
-    g_main_context_unref(loop_context);
-    g_main_context_unref(own_context);
-  }
+// The bus connection and the subscription, shared by the portal object and
+// the steps that may outlive its start.
+struct ColorSchemePortal::Following {
+  explicit Following(ChangeListener listener)
+      : loop_context(g_main_context_ref_thread_default()), changed(std::move(listener)) {}
+  ~Following() { g_main_context_unref(loop_context); }
 
-  void subscribe() {
-    // Signal callbacks go to the context that is the thread's default now.
+  // Subscribes once, on the loop's context, to the announcements.
+  void adopt(GDBusConnection* connection) {
+    if (bus || ended) return;
+    bus = G_DBUS_CONNECTION(g_object_ref(connection));
+    // The session bus going away ends the following, not the program.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
     g_main_context_push_thread_default(loop_context);
     subscription = g_dbus_connection_signal_subscribe(
         bus, kPortalName, kSettings, "SettingChanged", kPortalPath, kNamespace,
-        G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, listener.release(),
+        G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, new ChangeListener(changed),
         [](gpointer data) { delete static_cast<ChangeListener*>(data); });
     g_main_context_pop_thread_default(loop_context);
   }
 
+  void end() {
+    ended = true;
+    if (subscription) g_dbus_connection_signal_unsubscribe(bus, subscription);
+    if (bus) g_object_unref(bus);
+    subscription = 0;
+    bus = nullptr;
+  }
+
+  GMainContext* loop_context;  // where the announcements are told
+  ChangeListener changed;
+  GDBusConnection* bus = nullptr;
+  unsigned subscription = 0;
+  bool ended = false;
+};
+
+namespace {
+
+// One run of the steps: the session bus, the subscription (before the
+// question, so that no change can fall between the two), then ReadOne, or
+// Read on portals older than version 2. Callbacks run on the context that
+// was the thread's default when the run began; the run ends with `done`.
+struct Steps {
+  std::shared_ptr<ColorSchemePortal::Following> following;
+  std::function<void(std::optional<ColorScheme>)> done;
+  bool asked_read = false;
+
+  void start() { g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, this); }
+
+  void finish(std::optional<ColorScheme> scheme) {
+    done(scheme);
+    delete this;
+  }
+
   void ask(const char* method) {
-    const gint64 left_ms = (deadline_us - g_get_monotonic_time()) / 1000;
-    pending = true;
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettings, method,
+    g_dbus_connection_call(following->bus, kPortalName, kPortalPath, kSettings, method,
                            g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
-                           G_DBUS_CALL_FLAGS_NONE, left_ms > 0 ? static_cast<int>(left_ms) : 1,
-                           nullptr, on_answer, this);
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_answer, this);
   }
 
   static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
-    auto* self = static_cast<StartupRead*>(data);
-    self->pending = false;
-    self->bus = g_bus_get_finish(result, nullptr);
-    if (!self->bus) return;
-    // The session bus going away ends the following, not the program.
-    g_dbus_connection_set_exit_on_close(self->bus, FALSE);
-    self->subscribe();
+    auto* self = static_cast<Steps*>(data);
+    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    if (bus) self->following->adopt(bus);
+    if (bus) g_object_unref(bus);
+    if (!self->following->bus) return self->finish(std::nullopt);
     self->ask("ReadOne");
   }
 
   static void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* self = static_cast<StartupRead*>(data);
-    self->pending = false;
+    auto* self = static_cast<Steps*>(data);
     GError* error = nullptr;
-    if (GVariant* reply =
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error)) {
-      GVariant* value = g_variant_get_child_value(reply, 0);
-      self->scheme = scheme_in(value, 0);
-      g_variant_unref(value);
-      g_variant_unref(reply);
-      return;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (!reply) {
+      const bool older = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+      g_error_free(error);
+      if (older && !self->asked_read && !self->following->ended) {
+        self->asked_read = true;
+        return self->ask("Read");
+      }
+      return self->finish(std::nullopt);
     }
-    const bool older = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
-    g_error_free(error);
-    if (older && !self->asked_read) {
-      self->asked_read = true;
-      self->ask("Read");
-    }
-  }
-
-  static gboolean on_deadline(gpointer data) {
-    static_cast<StartupRead*>(data)->timed_out = true;
-    return G_SOURCE_REMOVE;
+    GVariant* value = g_variant_get_child_value(reply, 0);
+    const auto scheme = scheme_in(value, 0);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    self->finish(scheme);
   }
 };
+
+gboolean on_deadline(gpointer data) {
+  *static_cast<bool*>(data) = true;
+  return G_SOURCE_REMOVE;
+}
 
 }  // namespace
 
@@ -133,32 +152,46 @@ std::optional<ColorScheme> color_scheme_from_value(GVariant* value) {
 }
 
 ColorSchemePortal::ColorSchemePortal(std::chrono::milliseconds timeout,
-                                     std::function<void(ColorScheme)> changed) {
-  auto* read = new StartupRead;
-  read->listener = std::make_unique<ChangeListener>(std::move(changed));
-  read->deadline_us = g_get_monotonic_time() + timeout.count() * 1000;
-  g_main_context_push_thread_default(read->own_context);
+                                     std::function<void(ColorScheme)> changed)
+    : following_(std::make_shared<Following>(std::move(changed))) {
+  // The first run waits on a private context, so that nothing else of the
+  // program runs meanwhile.
+  struct Outcome {
+    bool answered = false;
+    std::optional<ColorScheme> scheme;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  GMainContext* own_context = g_main_context_new();
+  g_main_context_push_thread_default(own_context);
+  bool timed_out = false;
   GSource* deadline = g_timeout_source_new(static_cast<unsigned>(timeout.count()));
-  g_source_set_callback(deadline, StartupRead::on_deadline, read, nullptr);
-  g_source_attach(deadline, read->own_context);
-  read->pending = true;
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, StartupRead::on_bus, read);
-  while (read->pending && !read->timed_out) g_main_context_iteration(read->own_context, TRUE);
+  g_source_set_callback(deadline, on_deadline, &timed_out, nullptr);
+  g_source_attach(deadline, own_context);
+  auto* first = new Steps{following_, [outcome](std::optional<ColorScheme> scheme) {
+                            outcome->answered = true;
+                            outcome->scheme = scheme;
+                          }};
+  first->start();
+  while (!outcome->answered && !timed_out) g_main_context_iteration(own_context, TRUE);
   g_source_destroy(deadline);
   g_source_unref(deadline);
-  g_main_context_pop_thread_default(read->own_context);
-
-  scheme_ = read->scheme;
-  subscription_ = read->subscription;
-  if (read->bus) bus_ = G_DBUS_CONNECTION(g_object_ref(read->bus));
-  // A step still under way holds the read as its callback's data; its
-  // context never runs again, so the read is left to it.
-  if (!read->pending) delete read;
+  g_main_context_pop_thread_default(own_context);
+  // A step still under way keeps the context; it never runs again, so that
+  // run is left where it stands.
+  g_main_context_unref(own_context);
+  if (outcome->answered) {
+    scheme_ = outcome->scheme;
+    return;
+  }
+  // A slow portal (one being started, a busy machine) still counts: a second
+  // run on the loop tells its answer like an announcement.
+  (new Steps{following_,
+             [following = following_](std::optional<ColorScheme> scheme) {
+               if (scheme && !following->ended) following->changed(*scheme);
+             }})
+      ->start();
 }
 
-ColorSchemePortal::~ColorSchemePortal() {
-  if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-  if (bus_) g_object_unref(bus_);
-}
+ColorSchemePortal::~ColorSchemePortal() { following_->end(); }
 
 }  // namespace platform::linux_impl

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform::linux_impl {
@@ -22,9 +23,10 @@ class ColorSchemePortal {
  public:
   // Connects to the session bus, starts following the portal's
   // announcements and asks for the current scheme, waiting at most `timeout`
-  // for the bus and the answer, so that a missing or silent portal holds
+  // for the bus and the answer, so that a missing or hung portal holds
   // start-up back no longer. Call on the main thread before its loop runs;
-  // the loop then calls `changed` with each scheme the portal announces.
+  // the loop then calls `changed` with each scheme the portal announces, and
+  // with an answer that came too late.
   ColorSchemePortal(std::chrono::milliseconds timeout, std::function<void(ColorScheme)> changed);
   ~ColorSchemePortal();
   ColorSchemePortal(const ColorSchemePortal&) = delete;
@@ -33,9 +35,11 @@ class ColorSchemePortal {
   // The portal's answer; nullopt when no portal answered in time.
   std::optional<ColorScheme> scheme() const { return scheme_; }
 
+  // The connection and subscription, shared with steps still under way.
+  struct Following;
+
  private:
-  GDBusConnection* bus_ = nullptr;
-  unsigned subscription_ = 0;
+  std::shared_ptr<Following> following_;
   std::optional<ColorScheme> scheme_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 
 #include "tests/host/program_session.hpp"
 #include "tests/support/session_bus.hpp"
@@ -51,6 +52,21 @@ std::optional<Pixel> wait_for_background(const ScreenPoint& point, Pixel expecte
   return seen;
 }
 
+// What the page's prefers-color-scheme says last: "dark", "light", or
+// empty before the page has said anything.
+std::string page_scheme(const std::string& output) {
+  std::string scheme;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    for (const std::string& said :
+         {fixture_line("color-scheme "), fixture_line("color-scheme-changed ")}) {
+      const auto at = line.find(said);
+      if (at != std::string::npos) scheme = line.substr(at + said.size());
+    }
+  }
+  return scheme;
+}
+
 std::string describe(const std::optional<Pixel>& pixel) {
   if (!pixel) return "no pixel";
   return std::to_string(pixel->red) + "," + std::to_string(pixel->green) + "," +
@@ -76,7 +92,7 @@ TEST_F(SystemThemeTest, StartTakesThePortalsSchemeElseTheOlderSources) {
        "light"},
       {"portal without preference", StandInPortal::Kind::kCurrent, 0, true, "", kDark, "dark"},
       {"no portal", std::nullopt, 0, false, "Adwaita:dark", kDark, "dark"},
-      {"portal that never answers", StandInPortal::Kind::kSilent, 2, true, "", kDark, "dark"},
+      {"portal that never answers", StandInPortal::Kind::kHeld, 2, true, "", kDark, "dark"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,16 +108,19 @@ TEST_F(SystemThemeTest, StartTakesThePortalsSchemeElseTheOlderSources) {
     }
     auto app = start(bus, c.gtk_theme);
     ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
-    EXPECT_NE(app->output().find(fixture_line(std::string("color-scheme ") + c.page)),
-              std::string::npos)
-        << app->output();
     const auto window = wait_for_mapped_window(kWindowTitle, 30s);
     ASSERT_TRUE(window);
     const auto clear_half = wait_for_clear_half(*window);
     ASSERT_TRUE(clear_half) << "the page never painted";
-    // Set before the page painted.
-    const auto background = screen_pixel(clear_half->x, clear_half->y);
+    // An answer within the start's bound is there before the page paints; a
+    // later one (a busy machine) comes soon after, like an announcement.
+    const auto background = wait_for_background(*clear_half, c.background);
     EXPECT_EQ(background, c.background) << describe(background);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (page_scheme(app->output()) != c.page && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_EQ(page_scheme(app->output()), c.page) << app->output();
     ASSERT_TRUE(testing_support::request_close(window->id));
     EXPECT_EQ(app->wait(30s), 0) << app->output();
   }
@@ -112,7 +131,7 @@ TEST_F(SystemThemeTest, WindowAndPageFollowTheDesktopWhileRunning) {
   ASSERT_TRUE(portal.ready()) << portal.output();
   auto app = start(bus_);
   ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
-  EXPECT_NE(app->output().find(fixture_line("color-scheme light")), std::string::npos);
+  EXPECT_EQ(page_scheme(app->output()), "light") << app->output();
   const auto window = wait_for_mapped_window(kWindowTitle, 30s);
   ASSERT_TRUE(window);
   const auto clear_half = wait_for_clear_half(*window);

@@ -48,13 +48,17 @@ class PortalClient : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(bus_.ready()) << bus_.problem(); }
 
-  // The probe asks the portal on `address` (the private bus by default).
-  std::unique_ptr<ChildProcess> ask(std::string address = "", bool bus_first = false) {
+  // The probe asks the portal on `address` (the private bus by default),
+  // waiting at most `timeout` for the answer: long enough by default that no
+  // answer comes too late, however busy the machine.
+  std::unique_ptr<ChildProcess> ask(std::string address = "",
+                                    std::chrono::milliseconds timeout = 30s,
+                                    bool bus_first = false) {
     return std::make_unique<ChildProcess>(
         std::vector<std::string>{test_support::kProbe.string()},
         std::map<std::string, std::string>{
             {"LORIVEX_PROBE_MODE", "color_scheme"},
-            {"LORIVEX_PROBE_TIMEOUT_MS", "300"},
+            {"LORIVEX_PROBE_TIMEOUT_MS", std::to_string(timeout.count())},
             {"LORIVEX_PROBE_BUS_FIRST", bus_first ? "1" : ""},
             {"DBUS_SESSION_BUS_ADDRESS", address.empty() ? bus_.address() : address}});
   }
@@ -74,7 +78,6 @@ TEST_F(PortalClient, StartReadsTheCurrentSchemeFromAnyPortal) {
       {"no preference", 0, StandInPortal::Kind::kCurrent, "none"},
       {"older portal, dark", 1, StandInPortal::Kind::kOlder, "dark"},
       {"older portal, light", 2, StandInPortal::Kind::kOlder, "light"},
-      {"portal that never answers", 1, StandInPortal::Kind::kSilent, "absent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +89,17 @@ TEST_F(PortalClient, StartReadsTheCurrentSchemeFromAnyPortal) {
     EXPECT_TRUE(probe->wait_for_output(std::string("scheme ") + c.read + "\n", 30s))
         << probe->output();
   }
+}
+
+// An answer after the wait is told like an announcement.
+TEST_F(PortalClient, LateAnswerComesLikeAnAnnouncement) {
+  StandInPortal portal(bus_, 1, StandInPortal::Kind::kHeld);
+  ASSERT_TRUE(portal.ready()) << portal.output();
+  auto probe = ask("", 300ms);
+  ASSERT_TRUE(probe->wait_for_output("scheme absent\n", 30s)) << probe->output();
+  ASSERT_TRUE(portal.release());
+  ASSERT_TRUE(probe->wait_for_output("changed dark\n", 30s)) << probe->output();
+  EXPECT_EQ(probe->output(), "scheme absent\nchanged dark\n");
 }
 
 TEST_F(PortalClient, WithoutPortalOrBusTheSchemeIsAbsent) {
@@ -118,7 +132,7 @@ TEST_F(PortalClient, FollowsTheColourSchemeAnnouncementsOnly) {
 TEST_F(PortalClient, SessionBusGoingAwayLeavesTheProgramRunning) {
   StandInPortal portal(bus_, 1);
   ASSERT_TRUE(portal.ready()) << portal.output();
-  auto probe = ask("", true);
+  auto probe = ask("", 30s, true);
   ASSERT_TRUE(probe->wait_for_output("scheme dark\n", 30s)) << probe->output();
   bus_.stop();
   ASSERT_TRUE(probe->wait_for_output("bus closed\n", 30s)) << probe->output();

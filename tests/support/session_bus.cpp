@@ -52,27 +52,40 @@ void PrivateSessionBus::stop() {
 
 StandInPortal::StandInPortal(const PrivateSessionBus& bus, uint32_t scheme, Kind kind)
     : address_(bus.address()) {
-  const char* mode = kind == Kind::kOlder ? "older" : kind == Kind::kSilent ? "silent" : "current";
+  const char* mode = kind == Kind::kOlder ? "older" : kind == Kind::kHeld ? "held" : "current";
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{LORIVEX_PORTAL_STANDIN, std::to_string(scheme), mode},
       std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address_}});
   ready_ = process_->wait_for_output("ready\n", 20s);
 }
 
-bool StandInPortal::announce(const std::string& name_space, const std::string& key,
-                             const std::string& value) {
-  // gdbus prints "()" once the portal has emitted the signal and answered.
-  ChildProcess call({"/usr/bin/gdbus", "call", "--address", address_, "--dest",
-                     "org.freedesktop.portal.Desktop", "--object-path",
-                     "/org/freedesktop/portal/desktop", "--method",
-                     "film.lorivex.test.PortalControl.Announce", name_space, key, value});
+namespace {
+
+// Calls a method of the portal's test control; true once it has answered.
+bool control(const std::string& address, const std::string& method, std::vector<std::string> args) {
+  std::vector<std::string> argv{"/usr/bin/gdbus", "call",
+                                "--address",      address,
+                                "--dest",         "org.freedesktop.portal.Desktop",
+                                "--object-path",  "/org/freedesktop/portal/desktop",
+                                "--method",       "film.lorivex.test.PortalControl." + method};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess call(argv);
   const auto status = call.wait(20s);
   return status && *status == 0;
+}
+
+}  // namespace
+
+bool StandInPortal::announce(const std::string& name_space, const std::string& key,
+                             const std::string& value) {
+  return control(address_, "Announce", {name_space, key, value});
 }
 
 bool StandInPortal::announce_color_scheme(uint32_t scheme) {
   return announce("org.freedesktop.appearance", "color-scheme",
                   "<uint32 " + std::to_string(scheme) + ">");
 }
+
+bool StandInPortal::release() { return control(address_, "Release", {}); }
 
 }  // namespace testing_support

@@ -37,7 +37,7 @@ class StandInPortal {
   enum class Kind {
     kCurrent,  // ReadOne and Read
     kOlder,    // Read only
-    kSilent,   // owns the name, never answers
+    kHeld,     // holds the questions until release()
   };
   // Starts the portal on `bus` with the colour scheme `scheme` (1 dark,
   // 2 light, 0 no preference) and waits until it owns its name.
@@ -51,6 +51,8 @@ class StandInPortal {
   // signal is out.
   bool announce(const std::string& name_space, const std::string& key, const std::string& value);
   bool announce_color_scheme(uint32_t scheme);
+  // A held portal answers the questions it holds, and later ones at once.
+  bool release();
 
  private:
   std::string address_;

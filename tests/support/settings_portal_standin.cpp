@@ -7,7 +7,9 @@
 //   SCHEME   the setting's first value (a uint32)
 //   MODE     "current"  (default) ReadOne and Read
 //            "older"    Read only, as portals before version 2
-//            "silent"   takes the questions and never answers them
+//            "held"     holds the questions until
+//                       film.lorivex.test.PortalControl.Release() answers
+//                       them, and answers at once from then on
 // Prints "ready" once it owns the name. The test changes the setting with
 // film.lorivex.test.PortalControl.Announce(s namespace, s key, v value): the
 // portal keeps the value when it is the colour scheme and emits
@@ -44,37 +46,49 @@ std::string interfaces(bool with_read_one) {
   <interface name="film.lorivex.test.PortalControl">
     <method name="Announce"><arg type="s" direction="in"/><arg type="s" direction="in"/>
       <arg type="v" direction="in"/></method>
+    <method name="Release"/>
   </interface>
 </node>)";
 }
 
 struct Portal {
   GVariant* scheme = nullptr;  // uint32
-  bool silent = false;
-  std::vector<GDBusMethodInvocation*> unanswered;
+  bool holding = false;
+  std::vector<GDBusMethodInvocation*> held;
 };
+
+void answer(Portal& portal, GDBusMethodInvocation* invocation) {
+  const char* name_space = nullptr;
+  const char* key = nullptr;
+  g_variant_get(g_dbus_method_invocation_get_parameters(invocation), "(&s&s)", &name_space, &key);
+  if (std::strcmp(name_space, kNamespace) != 0 || std::strcmp(key, kKey) != 0) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
+                                               "Requested setting not found");
+    return;
+  }
+  // Read wraps the value once more than ReadOne.
+  const bool read = std::strcmp(g_dbus_method_invocation_get_method_name(invocation), "Read") == 0;
+  GVariant* value = read ? g_variant_new_variant(portal.scheme) : portal.scheme;
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+}
 
 void on_call(GDBusConnection* bus, const char*, const char*, const char* interface,
              const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
              gpointer data) {
-  auto* portal = static_cast<Portal*>(data);
+  auto& portal = *static_cast<Portal*>(data);
   if (std::strcmp(interface, kSettings) == 0) {
-    if (portal->silent) {
-      portal->unanswered.push_back(invocation);  // kept, never answered
-      return;
+    if (portal.holding) {
+      portal.held.push_back(invocation);
+    } else {
+      answer(portal, invocation);
     }
-    const char* name_space = nullptr;
-    const char* key = nullptr;
-    g_variant_get(parameters, "(&s&s)", &name_space, &key);
-    if (std::strcmp(name_space, kNamespace) != 0 || std::strcmp(key, kKey) != 0) {
-      g_dbus_method_invocation_return_dbus_error(
-          invocation, "org.freedesktop.portal.Error.NotFound", "Requested setting not found");
-      return;
-    }
-    // Read wraps the value once more than ReadOne.
-    GVariant* value =
-        std::strcmp(method, "Read") == 0 ? g_variant_new_variant(portal->scheme) : portal->scheme;
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+    return;
+  }
+  if (std::strcmp(method, "Release") == 0) {
+    portal.holding = false;
+    for (GDBusMethodInvocation* question : portal.held) answer(portal, question);
+    portal.held.clear();
+    g_dbus_method_invocation_return_value(invocation, nullptr);
     return;
   }
   // Announce
@@ -84,8 +98,8 @@ void on_call(GDBusConnection* bus, const char*, const char*, const char* interfa
   g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
   if (std::strcmp(name_space, kNamespace) == 0 && std::strcmp(key, kKey) == 0 &&
       g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
-    g_variant_unref(portal->scheme);
-    portal->scheme = g_variant_ref(value);
+    g_variant_unref(portal.scheme);
+    portal.scheme = g_variant_ref(value);
   }
   g_dbus_connection_emit_signal(bus, nullptr, kPortalPath, kSettings, "SettingChanged",
                                 g_variant_new("(ssv)", name_space, key, value), nullptr);
@@ -111,7 +125,7 @@ int main(int argc, char** argv) {
   Portal portal;
   portal.scheme = g_variant_ref_sink(
       g_variant_new_uint32(static_cast<guint32>(std::strtoul(argv[1], nullptr, 10))));
-  portal.silent = mode == "silent";
+  portal.holding = mode == "held";
 
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   GError* error = nullptr;
