@@ -54,13 +54,13 @@ class PortalClient : public ::testing::Test {
   std::unique_ptr<ChildProcess> ask(std::string address = "",
                                     std::chrono::milliseconds timeout = 30s,
                                     bool bus_first = false) {
-    return std::make_unique<ChildProcess>(
-        std::vector<std::string>{test_support::kProbe.string()},
-        std::map<std::string, std::string>{
-            {"LORIVEX_PROBE_MODE", "color_scheme"},
-            {"LORIVEX_PROBE_TIMEOUT_MS", std::to_string(timeout.count())},
-            {"LORIVEX_PROBE_BUS_FIRST", bus_first ? "1" : ""},
-            {"DBUS_SESSION_BUS_ADDRESS", address.empty() ? bus_.address() : address}});
+    auto env = testing_support::glib_threads_environment();
+    env["LORIVEX_PROBE_MODE"] = "color_scheme";
+    env["LORIVEX_PROBE_TIMEOUT_MS"] = std::to_string(timeout.count());
+    env["LORIVEX_PROBE_BUS_FIRST"] = bus_first ? "1" : "";
+    env["DBUS_SESSION_BUS_ADDRESS"] = address.empty() ? bus_.address() : address;
+    return std::make_unique<ChildProcess>(std::vector<std::string>{test_support::kProbe.string()},
+                                          env);
   }
 
   PrivateSessionBus bus_;

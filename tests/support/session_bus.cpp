@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace testing_support {
@@ -30,6 +31,13 @@ std::string bus_config(const std::string& socket) {
 
 }  // namespace
 
+std::map<std::string, std::string> glib_threads_environment() {
+  const char* options = std::getenv("TSAN_OPTIONS");
+  if (!options) return {};
+  return {
+      {"TSAN_OPTIONS", std::string(options) + ":suppressions=" + LORIVEX_GLIB_TSAN_SUPPRESSIONS}};
+}
+
 PrivateSessionBus::PrivateSessionBus() {
   const std::string config = folder_.path() + "/bus.conf";
   std::ofstream(config) << bus_config(folder_.path() + "/bus");
@@ -53,9 +61,10 @@ void PrivateSessionBus::stop() {
 StandInPortal::StandInPortal(const PrivateSessionBus& bus, uint32_t scheme, Kind kind)
     : address_(bus.address()) {
   const char* mode = kind == Kind::kOlder ? "older" : kind == Kind::kHeld ? "held" : "current";
+  auto env = glib_threads_environment();
+  env["DBUS_SESSION_BUS_ADDRESS"] = address_;
   process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{LORIVEX_PORTAL_STANDIN, std::to_string(scheme), mode},
-      std::map<std::string, std::string>{{"DBUS_SESSION_BUS_ADDRESS", address_}});
+      std::vector<std::string>{LORIVEX_PORTAL_STANDIN, std::to_string(scheme), mode}, env);
   ready_ = process_->wait_for_output("ready\n", 20s);
 }
 

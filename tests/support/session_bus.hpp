@@ -4,12 +4,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "tests/support/child_process.hpp"
 
 namespace testing_support {
+
+// Environment additions for a process whose threads are GLib's own (a
+// session bus client): under ThreadSanitizer, the calls GLib makes are left
+// unchecked, since GLib is not built with it. Nothing otherwise.
+std::map<std::string, std::string> glib_threads_environment();
 
 class PrivateSessionBus {
  public:
