@@ -28,6 +28,8 @@ using InvokeHandler = std::function<bool(AppHandle& app, InvokeRequest& request)
 using PageLoadHandler =
     std::function<void(AppHandle& app, Webview& webview, const PageLoadEvent& event)>;
 using SetupHandler = std::function<util::Status(AppHandle& app)>;
+using WindowEventHandler =
+    std::function<void(AppHandle& app, Window& window, const WindowEvent& event)>;
 
 class AppCore {
  public:
@@ -41,6 +43,7 @@ class AppCore {
 
   InvokeHandler invoke_handler;
   PageLoadHandler page_load_handler;
+  WindowEventHandler window_event_handler;
   // Events the pages listen to, and channel messages parked for them.
   PageEvents page_events;
   ChannelStore channels;

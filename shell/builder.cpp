@@ -60,6 +60,11 @@ Builder& Builder::on_page_load(PageLoadHandler handler) {
   return *this;
 }
 
+Builder& Builder::on_window_event(WindowEventHandler handler) {
+  window_event_handler_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::setup(SetupHandler handler) {
   setup_handler_ = std::move(handler);
   return *this;
@@ -90,6 +95,7 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
   auto core = std::make_shared<AppCore>(std::move(manifest), std::move(*gui), std::move(plugins_));
   core->invoke_handler = std::move(invoke_handler_);
   core->page_load_handler = std::move(page_load_handler_);
+  core->window_event_handler = std::move(window_event_handler_);
   AppHandle app(core);
 
   // Plugins set up in registration order; the first may end a second instance.
@@ -112,6 +118,7 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
     if (!core) return;
     AppHandle app(core);
     for (const auto& plugin : core->plugins) plugin->on_window_event(app, window, event);
+    if (core->window_event_handler) core->window_event_handler(app, window, event);
   };
   events.page_load = [weak](Webview& webview, const PageLoadEvent& event) {
     auto core = weak.lock();

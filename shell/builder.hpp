@@ -1,5 +1,5 @@
 #pragma once
-// The application builder: plugins in registration order, the host's three
+// The application builder: plugins in registration order, the host's
 // handlers, then build and run.
 
 #include <functional>
@@ -38,6 +38,8 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& invoke_handler(InvokeHandler handler);
   Builder& on_page_load(PageLoadHandler handler);
+  // Window events, after the plugins have seen them; on the event loop.
+  Builder& on_window_event(WindowEventHandler handler);
   Builder& setup(SetupHandler handler);
 
   // Builds the application: built-in groups, then each plugin's set-up in
@@ -53,6 +55,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_;
   PageLoadHandler page_load_handler_;
+  WindowEventHandler window_event_handler_;
   SetupHandler setup_handler_;
   // The per-process key of the page-command channel (20 Z85 characters).
   std::string invoke_key_;

@@ -125,8 +125,9 @@ class Window {
 // Window events that plugins follow.
 struct WindowEvent {
   enum class Kind { Moved, Resized, CloseRequested, Destroyed, Focused, ThemeChanged } kind;
-  PhysicalPosition position;  // Moved: new outer position
-  PhysicalSize size;          // Resized: new inner size
+  PhysicalPosition position;   // Moved: new outer position
+  PhysicalSize size;           // Resized: new inner size
+  Theme theme = Theme::Light;  // ThemeChanged: the window's theme now
 };
 
 struct PageLoadEvent {

@@ -24,6 +24,7 @@ void host_main() {
   register_plugins(builder);
   builder.invoke_handler(app_invoke_handler)
       .on_page_load(on_main_page_load)
+      .on_window_event(on_main_window_event)
       .setup(app_setup);
 
   // The manifest is built on a thread of its own with a large stack; the

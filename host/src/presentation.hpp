@@ -1,6 +1,7 @@
 #pragma once
-// How the window "main" is presented: its colour before the page paints,
-// when it becomes visible, and how it is brought to the front.
+// How the window "main" is presented: its colour before the page paints and
+// when the desktop's theme changes, when it becomes visible, and how it is
+// brought to the front.
 
 #include "shell/app.hpp"
 #include "shell/window.hpp"
@@ -21,6 +22,11 @@ void delayed_show_main(hostkit::AppHandle app);
 // Page-load handler: shows "main" once its page has finished loading.
 void on_main_page_load(hostkit::AppHandle& app, hostkit::Webview& webview,
                        const hostkit::PageLoadEvent& event);
+
+// Window-event handler: when the desktop switches between light and dark,
+// "main", following the system, takes the colour of its new theme.
+void on_main_window_event(hostkit::AppHandle& app, hostkit::Window& window,
+                          const hostkit::WindowEvent& event);
 
 // Shows the window unless it is known to be visible.
 void show_main_if_hidden(hostkit::Window& window);

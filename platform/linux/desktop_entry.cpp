@@ -99,13 +99,30 @@ std::string quote_exec_argument(std::string_view argument) {
   return escaped;
 }
 
+namespace {
+
+// The Exec value that starts `exe` with the address (%u).
+std::string scheme_handler_exec(std::string_view exe) {
+  // GIO drops an entry whose first Exec word is no program file, and it
+  // checks that word before it turns "%%" back into "%". So a program path
+  // holding "%" goes to the shell as an argument (never as shell text), and
+  // the shell starts it with the address.
+  std::string exec;
+  if (exe.find('%') != std::string_view::npos) {
+    exec = "/bin/sh -c " + quote_exec_argument(R"(exec "$0" "$@")") + " ";
+  }
+  return exec + quote_exec_argument(exe) + " %u";
+}
+
+}  // namespace
+
 std::string scheme_handler_desktop_entry(std::string_view identifier, std::string_view scheme,
                                          std::string_view exe) {
   std::string entry = "[Desktop Entry]\n";
   entry += "Type=Application\n";
   entry += "Name=" + std::string(identifier) + "\n";
   entry += "Comment=URL:" + std::string(identifier) + " protocol\n";
-  entry += "Exec=" + quote_exec_argument(exe) + " %u\n";
+  entry += "Exec=" + scheme_handler_exec(exe) + "\n";
   entry += "NoDisplay=true\n";
   entry += "Terminal=false\n";
   entry += "MimeType=x-scheme-handler/" + util::ascii_lower(scheme) + ";\n";

@@ -2,11 +2,36 @@
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "platform/windows/system_message.hpp"
 
 namespace platform::win {
+namespace {
+
+// ShellExecuteW may hand the work to shell extensions that are COM objects,
+// so the calling thread needs an apartment, a single-threaded one as its
+// documentation asks. A thread that already has another apartment keeps it
+// (RPC_E_CHANGED_MODE): the call works there too. Only a successful
+// initialisation, S_FALSE included, is balanced.
+class ShellApartment {
+ public:
+  ShellApartment()
+      : initialised_(
+            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+  }
+  ~ShellApartment() {
+    if (initialised_) CoUninitialize();
+  }
+  ShellApartment(const ShellApartment&) = delete;
+  ShellApartment& operator=(const ShellApartment&) = delete;
+
+ private:
+  bool initialised_;
+};
+
+}  // namespace
 
 std::string shell_execute_error_text(intptr_t result) {
   switch (result) {
@@ -35,6 +60,7 @@ std::string shell_execute_error_text(intptr_t result) {
 }
 
 util::Status shell_open(const std::wstring& file, const std::wstring& parameters, int show) {
+  const ShellApartment apartment;
   HINSTANCE instance =
       ShellExecuteW(nullptr, L"open", file.c_str(),
                     parameters.empty() ? nullptr : parameters.c_str(), nullptr, show);

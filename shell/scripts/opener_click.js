@@ -13,6 +13,11 @@
     return null;
   }
 
+  // "_blank" is an HTML keyword: ASCII case-insensitive. A regular
+  // expression's "i" without "u" folds ASCII letters only, so the Kelvin sign
+  // does not pass for "k" as it would after toLowerCase().
+  const BLANK = /^_blank$/i;
+
   function baseTarget() {
     const base = document.querySelector("base");
     return base ? base.target : "";
@@ -23,7 +28,7 @@
     const link = linkOf(event);
     if (!link) return;
     const target = link.target || baseTarget();
-    if (!(target === "_blank" || event.ctrlKey || event.shiftKey)) return;
+    if (!(BLANK.test(target) || event.ctrlKey || event.shiftKey)) return;
     let url;
     try {
       url = new URL(link.href);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/src/invoke_handler.hpp"
+#include "host/src/presentation.hpp"
 #include "manifest/app_manifest.hpp"
 #include "platform/linux/gtk/main_thread.hpp"
 #include "shell/builder.hpp"
@@ -183,18 +184,33 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A session bus of its own, with a desktop portal that says light.
+  testing_support::PrivateSessionBus bus;
+  if (!bus.ready()) {
+    std::fprintf(stderr, "no session bus: %s\n", bus.problem().c_str());
+    return 1;
+  }
+  testing_support::StandInPortal portal(bus, 2);
+  if (!portal.ready()) {
+    std::fprintf(stderr, "the stand-in portal did not start: %s\n", portal.output().c_str());
+    return 1;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+
   hostkit::Builder builder;
   builder.plugin(std::make_unique<hostkit::OpenerPlugin>())
       .plugin(std::make_unique<hostkit::DialogPlugin>())
       .plugin(std::make_unique<hostkit::plugins::ProcessPlugin>())
-      .invoke_handler(gui_test::test_invoke_handler);
+      .invoke_handler(gui_test::test_invoke_handler)
+      .on_window_event(host::on_main_window_event);
   auto built = builder.build(manifest::build_app_manifest(manifest::gui_fixture_assets()));
   if (!built) {
     std::fprintf(stderr, "build failed: %s\n", built.error_message().c_str());
     return 1;
   }
   auto& app = *built;
-  gui_test::GuiApp state{app->handle(), home.path(), std::filesystem::path(home.path()) / "opened"};
+  gui_test::GuiApp state{app->handle(), portal, home.path(),
+                         std::filesystem::path(home.path()) / "opened"};
   gui_test::g_app = &state;
 
   std::promise<int> result;

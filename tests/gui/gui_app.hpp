@@ -16,6 +16,7 @@
 
 #include "platform/linux/gtk/gtk_window.hpp"
 #include "shell/app.hpp"
+#include "tests/support/session_bus.hpp"
 
 namespace gui_test {
 
@@ -26,6 +27,9 @@ inline constexpr char kEchoCommand[] = "test_echo";          // raw body -> the 
 
 struct GuiApp {
   hostkit::AppHandle app;
+  // The desktop's settings portal on the program's session bus; it starts
+  // out announcing light.
+  testing_support::StandInPortal& portal;
   std::filesystem::path home;      // temporary XDG home of this process
   std::filesystem::path recorded;  // where the stand-in browser writes the address
   std::atomic<int> record_calls{0};

@@ -101,17 +101,30 @@ TEST_F(WindowControls, DragRegionMovesTheWindowAndDoubleClickMaximizes) {
 }
 
 TEST_F(WindowControls, BlankTargetLinkOpensWithTheDefaultHandler) {
-  std::filesystem::remove(gui().recorded);
-  const auto [x, y] = screen_point("#ext");
-  ASSERT_TRUE(
-      xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"}));
-  ASSERT_TRUE(eventually([] { return std::filesystem::exists(gui().recorded); }));
-  std::ifstream in(gui().recorded);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "https://example.test/x?y");
-  // The web view itself stayed on the page.
-  EXPECT_EQ(gui().webview().url(), "hostkit://localhost/");
+  // The target keyword in any ASCII case; each time another address, so the
+  // record shows which click it came from.
+  const std::pair<const char*, const char*> links[] = {
+      {"_BLANK", "https://example.test/upper"},
+      {"_blank", "https://example.test/x?y"},  // last: the fixture's own link again
+  };
+  for (const auto& [target, address] : links) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(gui().recorded);
+    ASSERT_EQ(
+        eval("const a = document.querySelector('#ext'); a.setAttribute('target', '" +
+             std::string(target) + "'); a.setAttribute('href', '" + address + "'); return a.href;"),
+        address);
+    const auto [x, y] = screen_point("#ext");
+    ASSERT_TRUE(
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"}));
+    ASSERT_TRUE(eventually([] { return std::filesystem::exists(gui().recorded); }));
+    std::ifstream in(gui().recorded);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), address);
+    // The web view itself stayed on the page.
+    EXPECT_EQ(gui().webview().url(), "hostkit://localhost/");
+  }
 }
 
 TEST_F(WindowControls, OpenerRefusesAddressesOutsideItsScope) {

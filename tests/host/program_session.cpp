@@ -250,6 +250,15 @@ std::optional<Pixel> screen_pixel(int x, int y) {
   return pixel;
 }
 
+std::optional<ScreenPoint> wait_for_clear_half(const testing_support::XWindowInfo& window) {
+  const int x = window.x + window.width / 2;
+  const int band_y = window.y + window.height / 4;
+  const Pixel band_colour{0, 128, 255};
+  const bool painted = wait_until([&] { return screen_pixel(x, band_y) == band_colour; }, 30s);
+  if (!painted) return std::nullopt;
+  return ScreenPoint{x, window.y + window.height * 3 / 4};
+}
+
 namespace {
 
 // Asks the window manager to add or remove states (_NET_WM_STATE_...) of a

@@ -89,8 +89,17 @@ void write_file(const std::string& path, const std::string& content);
 // The colour of one pixel of the screen.
 struct Pixel {
   int red = 0, green = 0, blue = 0;
+  friend bool operator==(const Pixel&, const Pixel&) = default;
 };
 std::optional<Pixel> screen_pixel(int x, int y);
+
+// A point where the window's own background shows: the test front end
+// paints the upper half of its page and leaves the lower half transparent.
+// Waits until the page has painted (nullopt when it never does).
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+std::optional<ScreenPoint> wait_for_clear_half(const testing_support::XWindowInfo& window);
 
 // Asks the window manager to maximize, minimize or (un)fullscreen a window,
 // as its title bar or a key would.

@@ -52,20 +52,6 @@ TEST_F(StartupTest, WindowAppearsCentredUndecoratedAndClosingSavesItsGeometry) {
   EXPECT_EQ(saved["main"].size(), 10u);
 }
 
-// The page paints its upper half and leaves the lower half transparent, where
-// the background chosen at set-up shows. True once the band is on screen.
-bool wait_for_painted_band(const testing_support::XWindowInfo& window) {
-  const int x = window.x + window.width / 2;
-  const int y = window.y + window.height / 4;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto band = screen_pixel(x, y);
-    if (band && band->red == 0 && band->green == 128 && band->blue == 255) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
-
 struct ThemeCase {
   const char* gtk_theme;
   Pixel background;
@@ -78,10 +64,10 @@ TEST_P(BackgroundTest, WindowBackgroundFollowsTheSystemTheme) {
   ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
   const auto window = wait_for_mapped_window(kWindowTitle, 30s);
   ASSERT_TRUE(window);
-  // Wait until the page has painted its band, then read the clear half.
-  ASSERT_TRUE(wait_for_painted_band(*window)) << "the page never painted";
-  const auto clear =
-      screen_pixel(window->x + window->width / 2, window->y + window->height * 3 / 4);
+  // Once the page has painted its band, read the clear half.
+  const auto clear_half = wait_for_clear_half(*window);
+  ASSERT_TRUE(clear_half) << "the page never painted";
+  const auto clear = screen_pixel(clear_half->x, clear_half->y);
   ASSERT_TRUE(clear);
   EXPECT_EQ(clear->red, GetParam().background.red);
   EXPECT_EQ(clear->green, GetParam().background.green);
@@ -171,7 +157,7 @@ unsigned mode_of(const std::string& path) {
 std::string run_once(const UserFolders& folders, std::map<std::string, std::string> env = {}) {
   auto app = launch(folders, {}, std::move(env));
   const auto window = wait_for_mapped_window(kWindowTitle, 60s);
-  EXPECT_TRUE(window && wait_for_painted_band(*window)) << app->output();
+  EXPECT_TRUE(window && wait_for_clear_half(*window)) << app->output();
   EXPECT_TRUE(window && request_close(window->id));
   EXPECT_EQ(app->wait(30s), 0) << app->output();
   return app->output();

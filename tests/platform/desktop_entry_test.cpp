@@ -27,12 +27,12 @@ TEST(DesktopEntry, ExecArgumentsAreQuotedAndEscaped) {
 
 TEST(DesktopEntry, GioStartsTheProgramAtItsExactPathWithTheUrl) {
   // The desktop's own launcher is the judge of the quoting: each program
-  // records the path it was started as and its argument. ("%" is left out:
-  // GIO cannot load an entry whose program path holds one.)
+  // records the path it was started as and its argument.
   test_support::TempFolder folder;
   const auto out = folder.path() / "launched";
-  for (const std::string name : {"lorivex", "a b/it's (1)/lor$ivex", R"(a\b"c`d'e)",
-                                 "\xE5\xB2\x9A\xE8\x88\x9F/#x;y&z|~<>*?"}) {
+  for (const std::string name :
+       {"lorivex", "a b/it's (1)/lor$ivex", R"(a\b"c`d'e)", "\xE5\xB2\x9A\xE8\x88\x9F/#x;y&z|~<>*?",
+        "100%/x%u %%", R"(%"$`\ 'q')"}) {
     SCOPED_TRACE(name);
     const std::string exe = (folder.path() / "programs" / name).string();
     std::filesystem::create_directories(std::filesystem::path(exe).parent_path());
@@ -62,6 +62,17 @@ TEST(DesktopEntry, EntryNamesTheSchemeAndTheProgram) {
             "Name=com.example.lorivex\n"
             "Comment=URL:com.example.lorivex protocol\n"
             "Exec=\"/opt/l\" %u\n"
+            "NoDisplay=true\n"
+            "Terminal=false\n"
+            "MimeType=x-scheme-handler/lorivex;\n");
+  // A path with "%" reaches the program through the shell, as its argument.
+  EXPECT_EQ(scheme_handler_desktop_entry("com.example.lorivex", "lorivex", "/opt/100%/l"),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=com.example.lorivex\n"
+            "Comment=URL:com.example.lorivex protocol\n"
+            R"(Exec=/bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" "/opt/100%%/l" %u)"
+            "\n"
             "NoDisplay=true\n"
             "Terminal=false\n"
             "MimeType=x-scheme-handler/lorivex;\n");

@@ -11,6 +11,16 @@
 //                       command line and end with status 0.
 //   register            register_url_scheme(LORIVEX_PROBE_SCHEME, LORIVEX_PROBE_ID)
 //   open                open_with_default_handler(LORIVEX_PROBE_URL)
+//   record_args         write {"exe": program file, "args": arguments after
+//                       the program path} as JSON to LORIVEX_PROBE_RECORD
+//   color_scheme        ask the settings portal on the session bus (waiting
+//                       at most LORIVEX_PROBE_TIMEOUT_MS), print "scheme X",
+//                       then run a main loop that prints "changed X" for
+//                       each announcement; X is dark, light, none or absent.
+//                       LORIVEX_PROBE_BUS_FIRST=1 connects to the session bus
+//                       first, on the main loop, as other parts of a program
+//                       may do, and prints "bus closed" when the bus has gone
+//                       and the bus library has done what it does then.
 //   fail_fast           fail_fast("probe stopped") with an exit handler that
 //                       would create LORIVEX_PROBE_MARKER
 // LORIVEX_PROBE_DROP_CAPS=1 drops all capabilities first, so that even root
@@ -31,9 +41,11 @@
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "platform/common/handover_message.hpp"
+#include "platform/linux/color_scheme_portal.hpp"
 #include "platform/opener.hpp"
 #include "platform/process.hpp"
 #include "platform/scheme_registration.hpp"
@@ -118,6 +130,42 @@ int run_instance() {
   return 0;
 }
 
+const char* scheme_name(std::optional<platform::linux_impl::ColorScheme> scheme) {
+  using platform::linux_impl::ColorScheme;
+  if (!scheme) return "absent";
+  switch (*scheme) {
+    case ColorScheme::kPreferDark:
+      return "dark";
+    case ColorScheme::kPreferLight:
+      return "light";
+    case ColorScheme::kNoPreference:
+      break;
+  }
+  return "none";
+}
+
+int run_color_scheme() {
+  GDBusConnection* bus = env("LORIVEX_PROBE_BUS_FIRST") == "1"
+                             ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+                             : nullptr;
+  const platform::linux_impl::ColorSchemePortal portal(
+      std::chrono::milliseconds(std::atoi(env("LORIVEX_PROBE_TIMEOUT_MS").c_str())),
+      [](platform::linux_impl::ColorScheme scheme) {
+        std::cout << "changed " << scheme_name(scheme) << std::endl;
+      });
+  std::cout << "scheme " << scheme_name(portal.scheme()) << std::endl;
+  // After the connection's own handler, which may end the process.
+  if (bus) {
+    g_signal_connect_after(bus, "closed",
+                           G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer) {
+                             std::cout << "bus closed" << std::endl;
+                           }),
+                           nullptr);
+  }
+  g_main_loop_run(g_main_loop_new(nullptr, FALSE));  // until the test ends it
+  return 0;
+}
+
 void drop_capabilities() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[2] = {};
@@ -143,6 +191,15 @@ int main() {
     std::cerr << status.error_message() << "\n";
     return 1;
   }
+  if (mode == "record_args") {
+    auto args = platform::command_line_args();
+    if (!args.empty()) args.erase(args.begin());
+    auto exe = platform::current_exe();
+    write_text(env("LORIVEX_PROBE_RECORD"),
+               nlohmann::json{{"exe", exe ? exe->string() : ""}, {"args", args}}.dump());
+    return 0;
+  }
+  if (mode == "color_scheme") return run_color_scheme();
   if (mode == "fail_fast") {
     static std::string marker = env("LORIVEX_PROBE_MARKER");
     std::atexit([] { write_text(marker, "exit handlers ran"); });

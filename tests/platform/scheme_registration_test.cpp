@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "tests/platform/probe_home.hpp"
 
@@ -72,6 +73,39 @@ TEST_F(SchemeRegistration, WritesEntryAndDefaultKeepingOtherLinesAndFollowsAMove
   EXPECT_EQ(read_file(mimeapps), registered);
   EXPECT_EQ(files_in(applications), std::vector<std::string>{kDesktopFile});
   EXPECT_EQ(files_in(home.config), std::vector<std::string>{"mimeapps.list"});
+}
+
+// The desktop's own launcher starts the registered program wherever it lies,
+// with the address unchanged: the probe, copied to an awkward path, registers
+// itself there, and `gio open` on the address starts it again.
+TEST_F(SchemeRegistration, GioOpenStartsTheProgramAtAnyPathWithTheAddress) {
+  const std::string url = R"(lorivex:open/a%20b?x=1&y="q"&z=$HOME`id`\%u %% 'é')";
+  const auto record = home.root.path() / "started";
+  const auto empty = home.root.path() / "empty";
+  std::filesystem::create_directories(empty);
+  for (const std::string name : {"plain/lorivex", "100% sure/lorivex%u %%", R"(a b/"q" 'p' (1))",
+                                 "$HOME/`id`;x", R"(back\slash\/x\)", R"(all/%" $`\ ')"}) {
+    SCOPED_TRACE(name);
+    const auto program = home.root.path() / "programs" / name;
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file(kProbe, program, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(register_with(program).code, 0) << read_file(home.root.path() / "stderr");
+
+    std::filesystem::remove(record);
+    // Only the private homes count; no session bus to announce the launch on.
+    auto options = home.options({{"LORIVEX_PROBE_MODE", "record_args"},
+                                 {"LORIVEX_PROBE_RECORD", record.string()},
+                                 {"XDG_DATA_DIRS", empty.string()},
+                                 {"XDG_CONFIG_DIRS", empty.string()},
+                                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + empty.string()}});
+    options.stderr_file = home.root.path() / "gio-stderr";
+    const auto opened = run("/usr/bin/gio", {"open", url}, options);
+    ASSERT_EQ(opened.code, 0) << read_file(options.stderr_file);
+    ASSERT_TRUE(wait_for_file(record)) << read_file(applications / kDesktopFile);
+    const auto started = nlohmann::json::parse(read_file(record));
+    EXPECT_EQ(started["exe"], program.string());
+    EXPECT_EQ(started["args"], nlohmann::json::array({url}));
+  }
 }
 
 TEST_F(SchemeRegistration, FailingStepEndsItWithAnErrorAndLeavesNoPartialFile) {

@@ -2,6 +2,10 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <objbase.h>
+
+#include <functional>
+#include <thread>
 
 #include "platform/opener.hpp"
 #include "platform/process.hpp"
@@ -88,6 +92,92 @@ TEST(InstallerLaunch, MsiexecPathFollowsSystemRoot) {
   SetEnvironmentVariableW(L"SYSTEMROOT", nullptr);
   EXPECT_EQ(platform::msiexec_path().wstring(), L"msiexec.exe");
   if (length > 0) SetEnvironmentVariableW(L"SYSTEMROOT", saved);
+}
+
+// The apartment a thread had before it started a program through the shell.
+enum class Apartment { kNone, kSingleThreaded, kMultithreaded };
+
+// Runs `start` on a fresh thread in `before`, then tells what the thread's
+// apartment is afterwards: CoInitializeEx's answer for a multithreaded one.
+HRESULT start_in_apartment(Apartment before, const std::function<void()>& start) {
+  HRESULT after = E_FAIL;
+  std::thread([&] {
+    HRESULT own = S_FALSE;
+    if (before == Apartment::kSingleThreaded)
+      own = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (before == Apartment::kMultithreaded) own = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_TRUE(SUCCEEDED(own));
+    start();
+    after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(after)) CoUninitialize();
+    if (before != Apartment::kNone) CoUninitialize();
+  }).join();
+  return after;
+}
+
+// Every apartment a caller may be in, and how the thread must be left: the
+// shell's own apartment undone, the caller's kept.
+const struct {
+  const char* name;
+  Apartment before;
+  HRESULT after;  // CoInitializeEx(multithreaded) once the program started
+} kApartments[] = {
+    {"no apartment", Apartment::kNone, S_OK},
+    {"single-threaded", Apartment::kSingleThreaded, RPC_E_CHANGED_MODE},
+    {"multithreaded", Apartment::kMultithreaded, S_FALSE},
+};
+
+TEST(InstallerLaunch, PassesTheParametersFromAnyApartmentAndLeavesItAsItWas) {
+  const std::wstring dir = tests::make_temp_dir(L"lorivex-apartment");
+  const std::wstring recorder = tests::helper_path(L"lorivex_recorder.exe");
+  for (const auto& c : kApartments) {
+    SCOPED_TRACE(c.name);
+    const std::wstring record = dir + L"\\" + platform::win::to_wide(c.name) + L".txt";
+    tests::ScopedEnv env(L"LORIVEX_RECORD_FILE", record);
+    const HRESULT after = start_in_apartment(c.before, [&] {
+      auto status = platform::launch_installer(recorder, "/P /UPDATE /ARGS \"a b\"", {});
+      EXPECT_TRUE(status.ok()) << status.error_message();
+    });
+    EXPECT_EQ(after, c.after);
+    ASSERT_TRUE(tests::wait_for_file(record, 20000));
+    const auto args =
+        platform::win::split_command_line(platform::win::to_wide(tests::read_file(record)));
+    EXPECT_EQ(args, (std::vector<std::wstring>{recorder, L"/P", L"/UPDATE", L"/ARGS", L"a b"}));
+  }
+}
+
+// An address of a scheme whose handler is the recorder reaches it whole.
+// (The scheme goes into the classes root: Wine's shell does not look into
+// the user's own classes, where the program registers its scheme.)
+TEST(Opener, HandsTheAddressToItsSchemeHandlerFromAnyApartment) {
+  const std::wstring scheme = L"lorivex-open-test-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring recorder = tests::helper_path(L"lorivex_recorder.exe");
+  const std::wstring command = L"\"" + recorder + L"\" \"%1\"";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, scheme.c_str(), L"URL Protocol", REG_SZ, L"",
+                            sizeof(wchar_t)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetKeyValueW(HKEY_CLASSES_ROOT, (scheme + L"\\shell\\open\\command").c_str(), nullptr,
+                      REG_SZ, command.c_str(), DWORD((command.size() + 1) * sizeof(wchar_t))),
+      ERROR_SUCCESS);
+  const std::wstring dir = tests::make_temp_dir(L"lorivex-open-url");
+  const std::string url = tests::narrow(scheme) + ":open/x?y=%41&z=1#top";
+  for (const auto& c : kApartments) {
+    SCOPED_TRACE(c.name);
+    const std::wstring record = dir + L"\\" + platform::win::to_wide(c.name) + L".txt";
+    tests::ScopedEnv env(L"LORIVEX_RECORD_FILE", record);
+    const HRESULT after = start_in_apartment(c.before, [&] {
+      auto status = platform::open_with_default_handler(url);
+      EXPECT_TRUE(status.ok()) << status.error_message();
+    });
+    EXPECT_EQ(after, c.after);
+    ASSERT_TRUE(tests::wait_for_file(record, 20000));
+    const auto args =
+        platform::win::split_command_line(platform::win::to_wide(tests::read_file(record)));
+    ASSERT_EQ(args.size(), 2u) << tests::read_file(record);
+    EXPECT_EQ(tests::narrow(args[1]), url);
+  }
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, scheme.c_str());
 }
 
 TEST(Opener, OpensAProgramFileWithTheSystemHandler) {

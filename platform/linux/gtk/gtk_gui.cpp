@@ -155,10 +155,17 @@ class GtkGui final : public Gui {
     // geometry file, the single-instance lock) still runs.
     for (int signal : {SIGTERM, SIGHUP})
       end_signal_sources_.push_back(g_unix_signal_add(signal, on_end_signal, this));
+    on_system_theme_changed([this](manifest::Theme theme) {
+      std::erase_if(windows_, [](const auto& window) { return window.expired(); });
+      for (const auto& window : windows_) {
+        if (auto alive = window.lock()) alive->system_theme_changed(theme);
+      }
+    });
   }
 
   ~GtkGui() override {
     stop_catching_end_signals();
+    on_system_theme_changed(nullptr);
     g_object_unref(context_);
   }
 
@@ -205,6 +212,7 @@ class GtkGui final : public Gui {
 
     auto window = std::make_shared<GtkHostWindow>(settings, view, &events_);
     window->attach_signals();
+    windows_.push_back(window);
     if (options.icon && options.icon->width > 0 && options.icon->height > 0) {
       auto* pixels = new std::vector<uint8_t>(options.icon->rgba);
       GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
@@ -254,6 +262,8 @@ class GtkGui final : public Gui {
   std::vector<guint> end_signal_sources_;
   GuiEvents events_;
   std::vector<std::unique_ptr<SchemeEntry>> schemes_;
+  // For the desktop's theme announcements; the shell owns the windows.
+  std::vector<std::weak_ptr<GtkHostWindow>> windows_;
   int exit_code_ = 0;
 };
 

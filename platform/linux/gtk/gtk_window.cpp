@@ -377,6 +377,11 @@ Status GtkHostWindow::set_theme(std::optional<hostkit::Theme> theme) {
   });
 }
 
+void GtkHostWindow::system_theme_changed(hostkit::Theme theme) {
+  if (!alive_ || own_theme_) return;
+  emit({hostkit::WindowEvent::Kind::ThemeChanged, {}, {}, theme});
+}
+
 Status GtkHostWindow::set_background_color(hostkit::Rgba c) {
   return run_on_main([&]() -> Status {
     if (auto s = require_alive(); !s) return s;

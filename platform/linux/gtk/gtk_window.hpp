@@ -93,6 +93,10 @@ class GtkHostWindow final : public hostkit::Window,
   hostkit::Status start_dragging() override;
   hostkit::Status close() override;
 
+  // The desktop announced `theme`: a window without a theme of its own
+  // follows it and raises ThemeChanged. Main thread.
+  void system_theme_changed(hostkit::Theme theme);
+
   GtkWindow* gtk_window() const { return window_; }
   bool alive() const { return alive_; }
   // For tests: the colour last given to the window.

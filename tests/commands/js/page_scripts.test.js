@@ -188,6 +188,12 @@ test("opener takes over new-window clicks on web, mail and phone links only", ()
     ["not a link", { path: [span] }, false],
     ["own target wins over base", { path: [link("https://x.y/", "_self")], base: "_blank" }, false],
     ["base target", { path: [link("https://x.y/")], base: "_blank" }, true],
+    ["upper-case blank", { path: [link("https://x.y/", "_BLANK")] }, true],
+    ["mixed-case blank", { path: [link("https://x.y/", "_bLaNk")] }, true],
+    ["upper-case base target", { path: [link("https://x.y/")], base: "_Blank" }, true],
+    ["Kelvin sign is no k", { path: [link("https://x.y/", "_blan\u212A")] }, false],
+    ["Kelvin sign in base target", { path: [link("https://x.y/")], base: "_BLAN\u212A" }, false],
+    ["blank with a space", { path: [link("https://x.y/", "_blank ")] }, false],
   ];
   for (const [name, overrides, taken] of cases) {
     const ctx = withRecorder(null, { baseTarget: overrides.base === undefined ? null : overrides.base });

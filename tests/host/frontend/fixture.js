@@ -30,6 +30,16 @@
   });
   log("listening");
 
+  // What the page sees of the desktop's light or dark preference.
+  var dark = window.matchMedia("(prefers-color-scheme: dark)");
+  function logScheme(what) {
+    log(what + " " + (dark.matches ? "dark" : "light"));
+  }
+  logScheme("color-scheme");
+  dark.addEventListener("change", function () {
+    logScheme("color-scheme-changed");
+  });
+
   window.addEventListener("load", function () {
     log("loaded");
     logCurrent();
