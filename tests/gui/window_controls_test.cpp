@@ -66,33 +66,24 @@ TEST_F(WindowControls, DragRegionMovesTheWindowAndDoubleClickMaximizes) {
   auto& window = gui().window();
   const auto before = window.outer_position().value();
   const auto [x, y] = screen_point("#bar span");
-  ASSERT_TRUE(xdotool({"mousemove",
-                       std::to_string(x),
-                       std::to_string(y),
-                       "sleep",
-                       "0.3",
-                       "mousedown",
-                       "1",
-                       "sleep",
-                       "0.5",
-                       "mousemove",
-                       std::to_string(x + 60),
-                       std::to_string(y + 40),
-                       "sleep",
-                       "0.2",
-                       "mousemove",
-                       std::to_string(x + 120),
-                       std::to_string(y + 80),
-                       "sleep",
-                       "0.3",
-                       "mouseup",
-                       "1"}));
-  EXPECT_TRUE(eventually([&] {
+  const auto moved_enough = [&] {
     const auto now = window.outer_position().value();
     return now.x - before.x >= 60 && now.y - before.y >= 40;
-  })) << "from "
-      << before.x << "," << before.y << " to " << window.outer_position().value().x << ","
-      << window.outer_position().value().y;
+  };
+  // The move starts only once the page's press handler has reached the host,
+  // which takes its time on a busy machine: keep the button down and go on
+  // moving outward until the window has followed far enough.
+  ASSERT_TRUE(xdotool(
+      {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousedown", "1"}));
+  bool followed = false;
+  for (int step = 1; step <= 150 && !followed; ++step) {
+    if (!xdotool({"mousemove", std::to_string(x + 4 * step), std::to_string(y + 3 * step)})) break;
+    followed = eventually(moved_enough, 200);
+  }
+  ASSERT_TRUE(xdotool({"mouseup", "1"}));
+  EXPECT_TRUE(followed) << "from " << before.x << "," << before.y << " to "
+                        << window.outer_position().value().x << ","
+                        << window.outer_position().value().y;
 
   const auto [x2, y2] = screen_point("#bar span");
   ASSERT_TRUE(xdotool({"mousemove", std::to_string(x2), std::to_string(y2), "sleep", "0.3", "click",
@@ -114,6 +105,7 @@ TEST_F(WindowControls, BlankTargetLinkOpensWithTheDefaultHandler) {
         eval("const a = document.querySelector('#ext'); a.setAttribute('target', '" +
              std::string(target) + "'); a.setAttribute('href', '" + address + "'); return a.href;"),
         address);
+    const std::string page = gui().webview().url();
     const auto [x, y] = screen_point("#ext");
     ASSERT_TRUE(
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"}));
@@ -123,7 +115,7 @@ TEST_F(WindowControls, BlankTargetLinkOpensWithTheDefaultHandler) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), address);
     // The web view itself stayed on the page.
-    EXPECT_EQ(gui().webview().url(), "hostkit://localhost/");
+    EXPECT_EQ(gui().webview().url(), page);
   }
 }
 

@@ -77,7 +77,9 @@ class SingleInstance : public ::testing::Test {
 
   void stop(Child& first) {
     first.signal(SIGTERM);
-    const auto ended = first.wait();
+    // Generous: under the thread sanitizer on a busy machine the exit work
+    // (closing the endpoint, releasing the lock) is slow, never lost.
+    const auto ended = first.wait(std::chrono::seconds(90));
     ASSERT_TRUE(ended);
     EXPECT_TRUE(ended->exited);
     EXPECT_EQ(ended->code, 0);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,15 +139,43 @@ std::string run_in_child(const std::function<std::string()>& step) {
   return result;
 }
 
+namespace {
+
+// While alive, this process works as nobody (when it runs as root): file
+// permissions apply to it. The saved set-user id stays root, so the identity
+// comes back at the end. Identity changes reach every thread of the process.
+class UnprivilegedScope {
+ public:
+  UnprivilegedScope() : active_(::geteuid() == 0) {
+    if (!active_) return;
+    const int count = ::getgroups(0, nullptr);
+    groups_.resize(count > 0 ? count : 0);
+    if (count > 0 && ::getgroups(count, groups_.data()) != count) std::abort();
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(-1, kNobody, -1) != 0 ||
+        ::setresuid(-1, kNobody, -1) != 0)
+      std::abort();
+  }
+  ~UnprivilegedScope() {
+    if (!active_) return;
+    if (::setresuid(-1, 0, -1) != 0 || ::setresgid(-1, 0, -1) != 0 ||
+        ::setgroups(groups_.size(), groups_.data()) != 0)
+      std::abort();
+  }
+  UnprivilegedScope(const UnprivilegedScope&) = delete;
+  UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
+
+ private:
+  bool active_;
+  std::vector<gid_t> groups_;
+};
+
+}  // namespace
+
 std::string run_unprivileged(const std::function<std::string()>& step) {
-  return run_in_child([&] {
-    if (::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-          ::setresuid(kNobody, kNobody, kNobody) != 0)
-        ::_exit(3);
-    }
-    return step();
-  });
+  // In this process rather than a forked child: the step starts threads, and
+  // a child forked from a process with threads must not.
+  UnprivilegedScope unprivileged;
+  return step();
 }
 
 }  // namespace save_test

@@ -84,8 +84,8 @@ PageAnswer save(const hostkit::AppHandle& app, PendingSave pending);
 // such as a system-call filter, stays there) and gives what it returned.
 std::string run_in_child(const std::function<std::string()>& step);
 
-// Runs `step` in a child process as an ordinary user (nobody, when the tests
-// run as root, so that file permissions apply) and gives what it returned.
+// Runs `step` as an ordinary user (nobody, when the tests run as root, so
+// that file permissions apply) and gives what it returned.
 std::string run_unprivileged(const std::function<std::string()>& step);
 
 }  // namespace save_test
