@@ -1,5 +1,6 @@
 #include "shell/builder.hpp"
 
+#include "platform/main_loop.hpp"
 #include "platform/process.hpp"
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_lifecycle.hpp"
@@ -71,9 +72,8 @@ Builder& Builder::setup(SetupHandler handler) {
 }
 
 int App::run_loop() {
-  core_->gui->post([core = core_, setup = setup_, key = invoke_key_] {
-    on_loop_ready(core, setup, key);
-  });
+  platform::post_to_main(
+      [core = core_, setup = setup_, key = invoke_key_] { on_loop_ready(core, setup, key); });
   const int code = core_->gui->run();
   AppHandle app(core_);
   // The exit event: the plugins' exit work (the geometry is written here).
