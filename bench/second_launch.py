@@ -13,35 +13,14 @@ ratio of each second launch to the first start.
 """
 
 import argparse
-import os
-import pty
-import select
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-from startup_memory import MARKER, isolated_env
-
-
-def wait_for_marker(proc, reader, started, timeout):
-    seen = b""
-    while MARKER not in seen:
-        left = timeout - (time.monotonic() - started)
-        if left <= 0 or proc.poll() is not None:
-            return None
-        if select.select([reader], [], [], left)[0]:
-            try:
-                chunk = os.read(reader, 65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                return None
-            seen += chunk
-    return (time.monotonic() - started) * 1000.0
+from startup_memory import end_session, isolated_env, start_until_ready
 
 
 def second_launch_ms(host, env, timeout):
@@ -56,12 +35,8 @@ def one_run(host, timeout):
     """First start in ms, then a second launch with and without a display."""
     home = tempfile.mkdtemp(prefix="lorivex-bench-")
     env = isolated_env(home)
-    reader, writer = pty.openpty()
-    started = time.monotonic()
-    proc = subprocess.Popen([host], env=env, stdout=writer, stderr=writer, start_new_session=True)
-    os.close(writer)
+    proc, reader, first = start_until_ready([host], env, timeout)
     try:
-        first = wait_for_marker(proc, reader, started, timeout)
         if first is None:
             return None
         headless = dict(env)
@@ -69,16 +44,7 @@ def one_run(host, timeout):
         headless.pop("WAYLAND_DISPLAY", None)
         return first, second_launch_ms(host, env, timeout), second_launch_ms(host, headless, timeout)
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-        os.close(reader)
+        end_session(proc, reader)
         shutil.rmtree(home, ignore_errors=True)
 
 
