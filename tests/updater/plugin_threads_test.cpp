@@ -59,9 +59,10 @@ TEST_F(UpdaterPluginThreads, HangingChecksLeaveTheWorkersFree) {
   auto* updater = plugin.get();
   std::vector<std::unique_ptr<hostkit::Plugin>> plugins;
   plugins.push_back(std::move(plugin));
-  hostkit::AppHandle app(std::make_shared<hostkit::AppCore>(std::move(manifest), std::move(plugins)));
-  ASSERT_TRUE(updater->setup(
-      app, {{"endpoints", {server->url("/latest.json")}}, {"pubkey", "unused"}}));
+  hostkit::AppHandle app(
+      std::make_shared<hostkit::AppCore>(std::move(manifest), std::move(plugins)));
+  ASSERT_TRUE(
+      updater->setup(app, {{"endpoints", {server->url("/latest.json")}}, {"pubkey", "unused"}}));
 
   Answers answers;
   const size_t checks = std::thread::hardware_concurrency() + 2;
