@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   const fs::path dd_target = folder / "lorivex-save-bench-dd.bin";
 
   hostkit::AppHandle app(std::make_shared<hostkit::AppCore>(
-      manifest::AppManifest{}, nullptr, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+      manifest::AppManifest{}, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
   app.runtime();  // started before measuring
   platform::set_save_dialog_stand_in([&](const platform::SaveDialogRequest&) {
     return std::optional<platform::DialogChoice>(

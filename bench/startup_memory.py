@@ -81,46 +81,55 @@ def isolated_env(home):
     return env
 
 
+def start_until_ready(argv, env, timeout):
+    """Starts `argv` in a session of its own and waits for the entry page's
+    ready line. Returns the process, its terminal and the milliseconds to the
+    line (None when it never came)."""
+    # Page console lines arrive on the error output. A terminal, not a
+    # pipe: the web process would buffer them until it ends.
+    reader, writer = pty.openpty()
+    started = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, stdout=writer, stderr=writer, start_new_session=True)
+    os.close(writer)
+    seen = b""
+    while MARKER not in seen:
+        left = timeout - (time.monotonic() - started)
+        if left <= 0 or proc.poll() is not None:
+            return proc, reader, None
+        if select.select([reader], [], [], left)[0]:
+            try:
+                chunk = os.read(reader, 65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                return proc, reader, None
+            seen += chunk
+    return proc, reader, (time.monotonic() - started) * 1000.0
+
+
+def end_session(proc, reader):
+    # The whole session was started here; end it by its group id.
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    os.close(reader)
+
+
 def one_run(argv, settle, timeout):
     home = tempfile.mkdtemp(prefix="lorivex-bench-")
     try:
-        # Page console lines arrive on the error output. A terminal, not a
-        # pipe: the web process would buffer them until it ends.
-        reader, writer = pty.openpty()
-        started = time.monotonic()
-        proc = subprocess.Popen(argv, env=isolated_env(home), stdout=writer, stderr=writer,
-                                start_new_session=True)
-        os.close(writer)
-        seen, ready_ms = b"", None
-        while ready_ms is None:
-            left = timeout - (time.monotonic() - started)
-            if left <= 0 or proc.poll() is not None:
-                break
-            if select.select([reader], [], [], left)[0]:
-                try:
-                    chunk = os.read(reader, 65536)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    break
-                seen += chunk
-                if MARKER in seen:
-                    ready_ms = (time.monotonic() - started) * 1000.0
+        proc, reader, ready_ms = start_until_ready(argv, isolated_env(home), timeout)
         pss = rss = None
         if ready_ms is not None:
             time.sleep(settle)
             pss, rss = memory_kib(process_tree(proc.pid))
-        # The whole session was started here; end it by its group id.
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-        os.close(reader)
+        end_session(proc, reader)
         return ready_ms, pss, rss
     finally:
         shutil.rmtree(home, ignore_errors=True)

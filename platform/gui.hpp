@@ -2,7 +2,6 @@
 // The windowing back end: event loop, windows with their web view, custom
 // URL schemes and page scripts. Linux: GTK 3 + WebKitGTK 4.1.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,8 +55,9 @@ class Gui {
  public:
   virtual ~Gui() = default;
 
-  // Initialises the toolkit on the calling thread, which becomes the main thread.
-  // `identifier` names the per-user folders that hold the web view's data.
+  // Initialises the toolkit on the calling thread, which becomes the main
+  // thread. `identifier` names the per-user folders that hold the web view's
+  // data. Work reaches the loop through platform/main_loop.hpp.
   static util::Result<std::unique_ptr<Gui>> create(const std::string& identifier);
 
   virtual void set_events(GuiEvents events) = 0;
@@ -70,11 +70,6 @@ class Gui {
   // SIGTERM and SIGHUP (a session ending) end it like quit(0).
   virtual int run() = 0;
   virtual void quit(int code) = 0;
-  // Runs `task` on the event loop, later (never inline). Any thread.
-  virtual void post(std::function<void()> task) = 0;
-  // Runs `task` on the event loop once `delay` has passed. Any thread.
-  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
-  virtual bool on_main_thread() const = 0;
 };
 
 }  // namespace platform

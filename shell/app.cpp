@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include "platform/main_loop.hpp"
 #include "shell/app_core.hpp"
 #include "shell/page_lifecycle.hpp"
 
@@ -31,9 +32,11 @@ void AppHandle::emit(const std::string& event, const std::string& payload) {
   core_->emit(event, payload);
 }
 
-void AppHandle::run_on_main(std::function<void()> task) const { core_->gui->post(std::move(task)); }
+void AppHandle::run_on_main(std::function<void()> task) const {
+  platform::post_to_main(std::move(task));
+}
 
-bool AppHandle::on_main_thread() const { return core_->gui->on_main_thread(); }
+bool AppHandle::on_main_thread() const { return platform::on_main_thread(); }
 
 Runtime& AppHandle::runtime() const { return core_->runtime(); }
 

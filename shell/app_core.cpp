@@ -4,9 +4,8 @@
 
 namespace hostkit {
 
-AppCore::AppCore(manifest::AppManifest m, std::unique_ptr<platform::Gui> g,
-                 std::vector<std::unique_ptr<Plugin>> p)
-    : manifest(std::move(m)), gui(std::move(g)), plugins(std::move(p)), pages(ipc::kAssetOrigin) {}
+AppCore::AppCore(manifest::AppManifest m, std::vector<std::unique_ptr<Plugin>> p)
+    : manifest(std::move(m)), plugins(std::move(p)), pages(ipc::kAssetOrigin) {}
 
 AppCore::~AppCore() = default;
 
@@ -87,7 +86,7 @@ void AppCore::cleanup_before_exit() {
 
 void AppCore::request_exit(int code, bool restart) {
   if (restart) restart_requested_ = true;
-  gui->quit(code);
+  gui_->quit(code);
 }
 
 }  // namespace hostkit

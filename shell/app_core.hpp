@@ -33,13 +33,16 @@ using WindowEventHandler =
 
 class AppCore {
  public:
-  AppCore(manifest::AppManifest manifest, std::unique_ptr<platform::Gui> gui,
-          std::vector<std::unique_ptr<Plugin>> plugins);
+  AppCore(manifest::AppManifest manifest, std::vector<std::unique_ptr<Plugin>> plugins);
   ~AppCore();
 
   const manifest::AppManifest manifest;
-  const std::unique_ptr<platform::Gui> gui;
   const std::vector<std::unique_ptr<Plugin>> plugins;
+
+  // The windowing back end, started after the plugins' set-up (so a second
+  // instance never starts it). Null until then, and in tests that need none.
+  void attach_gui(std::unique_ptr<platform::Gui> gui) { gui_ = std::move(gui); }
+  platform::Gui* gui() const { return gui_.get(); }
 
   InvokeHandler invoke_handler;
   PageLoadHandler page_load_handler;
@@ -77,6 +80,7 @@ class AppCore {
 
  private:
   mutable std::mutex mutex_;
+  std::unique_ptr<platform::Gui> gui_;
   std::unique_ptr<Runtime> runtime_;
   std::map<std::string, std::shared_ptr<Window>> windows_;
   struct Listener {

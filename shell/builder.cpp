@@ -1,5 +1,6 @@
 #include "shell/builder.hpp"
 
+#include "platform/main_loop.hpp"
 #include "platform/process.hpp"
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_lifecycle.hpp"
@@ -19,7 +20,7 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
     options.start_url = start_url_for(settings);
     options.init_script = init_script_for(*core, settings.label, settings.label, invoke_key);
     options.icon = core->manifest.default_window_icon;
-    auto window = core->gui->create_window(settings, options);
+    auto window = core->gui()->create_window(settings, options);
     if (!window) platform::fail_fast("Failed to setup app: " + window.error_message());
     core->add_window(*window);
     for (const auto& plugin : core->plugins) plugin->on_window_created(app, **window);
@@ -71,10 +72,9 @@ Builder& Builder::setup(SetupHandler handler) {
 }
 
 int App::run_loop() {
-  core_->gui->post([core = core_, setup = setup_, key = invoke_key_] {
-    on_loop_ready(core, setup, key);
-  });
-  const int code = core_->gui->run();
+  platform::post_to_main(
+      [core = core_, setup = setup_, key = invoke_key_] { on_loop_ready(core, setup, key); });
+  const int code = core_->gui()->run();
   AppHandle app(core_);
   // The exit event: the plugins' exit work (the geometry is written here).
   for (const auto& plugin : core_->plugins) plugin->on_exit(app);
@@ -90,15 +90,15 @@ util::Error Builder::run(manifest::AppManifest manifest) {
 }
 
 util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest) {
-  auto gui = platform::Gui::create(manifest.config.identifier);
-  if (!gui) return gui.error();
-  auto core = std::make_shared<AppCore>(std::move(manifest), std::move(*gui), std::move(plugins_));
+  auto core = std::make_shared<AppCore>(std::move(manifest), std::move(plugins_));
   core->invoke_handler = std::move(invoke_handler_);
   core->page_load_handler = std::move(page_load_handler_);
   core->window_event_handler = std::move(window_event_handler_);
   AppHandle app(core);
 
-  // Plugins set up in registration order; the first may end a second instance.
+  // Plugins set up in registration order; the first may end a second
+  // instance. None needs the toolkit, so a second launch hands over and ends
+  // without paying for it (or needing a display).
   for (const auto& plugin : core->plugins) {
     const auto& settings_map = core->manifest.config.plugins;
     const auto it = settings_map.find(plugin->name());
@@ -108,8 +108,11 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
     }
   }
 
-  core->gui->register_scheme(kAssetScheme, make_asset_scheme_handler(core));
-  core->gui->register_scheme(ipc::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
+  auto gui = platform::Gui::create(core->manifest.config.identifier);
+  if (!gui) return gui.error();
+  core->attach_gui(std::move(*gui));
+  core->gui()->register_scheme(kAssetScheme, make_asset_scheme_handler(core));
+  core->gui()->register_scheme(ipc::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
 
   std::weak_ptr<AppCore> weak = core;
   platform::GuiEvents events;
@@ -139,9 +142,9 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
     if (!core) return;
     core->remove_window(label);
     // The loop ends when the last window has closed.
-    if (core->all_windows().empty()) core->gui->quit(0);
+    if (core->all_windows().empty()) core->gui()->quit(0);
   };
-  core->gui->set_events(std::move(events));
+  core->gui()->set_events(std::move(events));
 
   return std::make_unique<App>(core, std::move(setup_handler_), invoke_key_);
 }

@@ -1,5 +1,6 @@
 #include "shell/page_lifecycle.hpp"
 
+#include "platform/main_loop.hpp"
 #include "shell/app_core.hpp"
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_scripts.hpp"
@@ -42,10 +43,10 @@ void reload_start_page(const std::shared_ptr<AppCore>& core, const std::string& 
 }
 
 void on_main(const std::shared_ptr<AppCore>& core, std::function<void()> task) {
-  if (core->gui->on_main_thread())
+  if (platform::on_main_thread())
     task();
   else
-    core->gui->post(std::move(task));
+    platform::post_to_main(std::move(task));
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ void note_page_process_gone(const std::shared_ptr<AppCore>& core, Webview& webvi
   forget_page(*core, label);
   const auto pause = core->reload_backoff[label].schedule(ReloadBackoff::Clock::now());
   if (!pause) return;
-  core->gui->post_after(*pause, [core, label] { reload_start_page(core, label); });
+  platform::post_to_main_after(*pause, [core, label] { reload_start_page(core, label); });
 }
 
 void eval_in_current_page(const std::shared_ptr<AppCore>& core, const std::string& webview_label,

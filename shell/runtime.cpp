@@ -38,7 +38,6 @@ struct Runtime::Impl {
   std::mutex mutex;
   std::condition_variable worker_cv;
   std::condition_variable blocking_cv;
-  std::condition_variable blocking_exit_cv;
   std::deque<std::function<void()>> tasks;
   std::deque<BlockingJob> blocking_jobs;
   std::vector<std::thread> workers;
@@ -89,7 +88,6 @@ struct Runtime::Impl {
       lock.lock();
     }
     --blocking_alive;
-    blocking_exit_cv.notify_all();
   }
 
   void push_task(std::function<void()> task) {
@@ -101,7 +99,7 @@ struct Runtime::Impl {
   }
 };
 
-Runtime::Runtime(unsigned workers, unsigned max_blocking) : impl_(std::make_unique<Impl>()) {
+Runtime::Runtime(unsigned workers, unsigned max_blocking) : impl_(std::make_shared<Impl>()) {
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   impl_->max_blocking = std::max(1u, max_blocking);
   for (unsigned i = 0; i < workers; ++i) {
@@ -114,13 +112,10 @@ Runtime::~Runtime() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
   }
+  // Idle blocking threads leave now; busy ones finish their step first and
+  // keep the shared state alive until then. Their continuations find no
+  // worker and are dropped with it.
   impl_->blocking_cv.notify_all();
-  {
-    // Blocking threads are detached; wait until the idle ones have left.
-    std::unique_lock lock(impl_->mutex);
-    impl_->blocking_exit_cv.wait_for(lock, std::chrono::seconds(5),
-                                     [&] { return impl_->blocking_alive == 0; });
-  }
   impl_->worker_cv.notify_all();
   for (auto& t : impl_->workers) t.join();
 }
@@ -141,7 +136,7 @@ void Runtime::run_blocking(std::function<void()> work,
     }
   }
   if (start_thread) {
-    std::thread([impl = impl_.get()] { impl->blocking_loop(); }).detach();
+    std::thread([impl = impl_] { impl->blocking_loop(); }).detach();
   } else {
     impl_->blocking_cv.notify_one();
   }

@@ -48,7 +48,8 @@ class Runtime {
   void run_blocking(std::function<void()> work,
                     std::function<void(std::optional<std::string> failure)> done);
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Shared with the detached blocking threads, which may outlive the runtime.
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace hostkit

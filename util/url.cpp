@@ -26,7 +26,7 @@ std::string Url::href() const {
       out += '@';
     }
     out += *host_;
-    if (port_) out += ":" + std::to_string(*port_);
+    if (port_) out.append(":").append(std::to_string(*port_));
   } else if (!opaque_path_ && path_.size() > 1 && path_[0].empty()) {
     out += "/.";  // keeps "//" at the start of the path from reading as a host
   }

@@ -52,8 +52,8 @@ Result<std::filesystem::path> url_to_file_path(const Url& url) {
 #else
   if (!host.empty()) return make_error(kNotAPath);  // no remote hosts in a local path
   std::string text;
-  for (const auto& name : names) text += "/" + name;
-  if (text.empty()) text = "/";
+  for (const auto& name : names) text.append("/").append(name);
+  if (text.empty()) text.push_back('/');
   return std::filesystem::path(text);
 #endif
 }

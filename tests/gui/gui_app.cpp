@@ -119,7 +119,7 @@ nlohmann::json invoke(const std::string& command, const std::string& args_js) {
 
 bool load_page(const std::string& url) {
   auto* view = gui().webview().view();
-  platform::gtk::post_to_main([view, url] { webkit_web_view_load_uri(view, url.c_str()); });
+  platform::post_to_main([view, url] { webkit_web_view_load_uri(view, url.c_str()); });
   // Asked inside the page: the view's own address changes before the old
   // document has gone.
   return eventually([&] {

@@ -39,8 +39,9 @@ TEST(RemoteOrigin, PageFromAnotherOriginIsRefusedEverything) {
       // The refusal carries no CORS header, so the page may not even read
       // it; when it can, it is the grant check's text.
       if (answer["value"].is_string() &&
-          answer["value"].get<std::string>().rfind("thrown:", 0) != 0)
+          answer["value"].get<std::string>().rfind("thrown:", 0) != 0) {
         EXPECT_EQ(answer["value"], "Command " + c.command + " not allowed by ACL");
+      }
     }
     EXPECT_EQ(gui().record_calls, records) << page;
     EXPECT_EQ(window.background_color(), colour) << page;

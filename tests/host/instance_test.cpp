@@ -69,6 +69,30 @@ TEST_F(InstanceTest, SecondLaunchesHandOverAndOnlyASingleUrlBecomesADeepLink) {
   ASSERT_TRUE(again->wait_for_output(fixture_line("loaded"), 60s)) << again->output();
 }
 
+// A second launch decides before it needs a display: without DISPLAY (and
+// WAYLAND_DISPLAY) it still hands its URL over and ends with 0.
+TEST_F(InstanceTest, SecondLaunchWithoutADisplayHandsOver) {
+  auto first = launch(folders_);
+  ASSERT_TRUE(first->wait_for_output(fixture_line("loaded"), 60s)) << first->output();
+  ASSERT_TRUE(wait_for_mapped_window(kWindowTitle, 30s));
+
+  auto second = launch(folders_, {"lorivex:headless"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(second->wait(30s), 0) << second->output();
+  EXPECT_EQ(second->output().find("failed to run"), std::string::npos) << second->output();
+  EXPECT_TRUE(first->wait_for_output(fixture_line("deep-link [\"lorivex:headless\"]"), 30s))
+      << first->output();
+  EXPECT_TRUE(first->running());
+}
+
+// With no instance to hand over to, a launch without a display is a first
+// instance that cannot start its windows: it stops as it always has.
+TEST_F(InstanceTest, FirstLaunchWithoutADisplayStops) {
+  auto app = launch(folders_, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_NE(app->wait(30s), 0) << app->output();
+  EXPECT_NE(app->output().find("failed to run Lorivex desktop: "), std::string::npos)
+      << app->output();
+}
+
 TEST_F(InstanceTest, LockHeldWithoutAnswerMakesALaunchGiveUp) {
   const std::string lock_path = folders_.runtime() + "/" + kIdentifier + "-sim";
   const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

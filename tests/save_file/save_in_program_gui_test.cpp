@@ -56,8 +56,8 @@ bool run(const std::string& command) { return std::system(command.c_str()) == 0;
 
 struct DialogDriver {
   std::filesystem::path type_path;  // empty: press Escape
-  std::string suggested;
-  std::string filter;
+  std::string suggested{};
+  std::string filter{};
   std::atomic<bool> acted{false};
 };
 

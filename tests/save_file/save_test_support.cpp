@@ -25,7 +25,7 @@ constexpr uid_t kNobody = 65534;
 hostkit::AppHandle make_app() {
   // Nothing on the save path touches the GUI, so none is needed.
   return hostkit::AppHandle(std::make_shared<hostkit::AppCore>(
-      manifest::AppManifest{}, nullptr, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+      manifest::AppManifest{}, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
 }
 
 ScratchFolder::ScratchFolder() {

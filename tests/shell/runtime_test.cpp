@@ -22,7 +22,9 @@ TEST(Runtime, BlockingStepHandsItsResultToAWorker) {
         blocking_thread = std::this_thread::get_id();
         return 42;
       },
-      [&](util::Result<int> r) { done.set_value({*r, std::this_thread::get_id()}); });
+      [&](util::Result<int> r) {
+        done.set_value({*r, std::this_thread::get_id()});
+      });
   auto [value, continuation_thread] = done.get_future().get();
   EXPECT_EQ(value, 42);
   EXPECT_NE(continuation_thread, blocking_thread);
@@ -31,10 +33,12 @@ TEST(Runtime, BlockingStepHandsItsResultToAWorker) {
 TEST(Runtime, StoppedBlockingStepGivesTheTaskText) {
   Runtime runtime(1);
   std::promise<std::string> with_message, without_message;
-  runtime.spawn_blocking<int>([]() -> int { throw std::runtime_error("disk gone"); },
-                              [&](util::Result<int> r) { with_message.set_value(r.error_message()); });
-  runtime.spawn_blocking<int>([]() -> int { throw 7; },
-                              [&](util::Result<int> r) { without_message.set_value(r.error_message()); });
+  runtime.spawn_blocking<int>(
+      []() -> int { throw std::runtime_error("disk gone"); },
+      [&](util::Result<int> r) { with_message.set_value(r.error_message()); });
+  runtime.spawn_blocking<int>(
+      []() -> int { throw 7; },
+      [&](util::Result<int> r) { without_message.set_value(r.error_message()); });
   const std::string a = with_message.get_future().get();
   const std::string b = without_message.get_future().get();
   EXPECT_TRUE(a.rfind("task ", 0) == 0) << a;
@@ -93,6 +97,49 @@ TEST(Runtime, BlockingPoolRespectsItsCap) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(finished.load(), 12);
   EXPECT_LE(peak.load(), 3);
+}
+
+// A blocking step still running when the runtime goes: the runtime does not
+// wait for it, the step finishes later on its own thread, and what that
+// thread touches stays alive until then (the sanitizer builds catch a
+// use after free here). Its continuation finds no worker and is dropped.
+TEST(Runtime, BlockingStepOutlivesTheRuntime) {
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  struct DropSignal {
+    explicit DropSignal(std::shared_ptr<std::promise<void>> p) : dropped(std::move(p)) {}
+    ~DropSignal() { dropped->set_value(); }
+    std::shared_ptr<std::promise<void>> dropped;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto started = std::make_shared<std::promise<void>>();
+  auto dropped = std::make_shared<std::promise<void>>();
+  auto continued = std::make_shared<std::atomic<bool>>(false);
+  auto drop_signal = std::make_shared<DropSignal>(dropped);
+  {
+    Runtime runtime(1);
+    runtime.spawn_blocking<int>(
+        [gate, started] {
+          started->set_value();
+          std::unique_lock lock(gate->m);
+          gate->cv.wait(lock, [&] { return gate->open; });
+          return 1;
+        },
+        [continued, drop_signal = std::move(drop_signal)](util::Result<int>) {
+          *continued = true;
+        });
+    started->get_future().wait();
+  }
+  {
+    std::lock_guard lock(gate->m);
+    gate->open = true;
+  }
+  gate->cv.notify_all();
+  EXPECT_EQ(dropped->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(*continued);
 }
 
 namespace {

@@ -15,8 +15,8 @@ namespace {
 void on_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* promise = static_cast<std::promise<std::string>*>(data);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-      WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
   if (!value) {
     promise->set_value(std::string("error: ") + (error ? error->message : "unknown"));
     if (error) g_error_free(error);
@@ -37,7 +37,7 @@ std::string eval_in_page(hostkit::Webview& webview, const std::string& body,
   if (!gtk_view) return "error: not a GTK web view";
   auto* promise = new std::promise<std::string>();
   auto future = promise->get_future();
-  platform::gtk::post_to_main([view = gtk_view->view(), body, promise] {
+  platform::post_to_main([view = gtk_view->view(), body, promise] {
     webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr,
                                                    nullptr, nullptr, on_done, promise);
   });

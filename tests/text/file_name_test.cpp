@@ -112,7 +112,9 @@ TEST(FileName, ExtensionAndFilterLabel) {
     SCOPED_TRACE(c.name);
     const auto extension = file_name_extension(c.name);
     EXPECT_EQ(extension, c.extension);
-    if (extension) EXPECT_EQ(file_filter_label(*extension), c.label);
+    if (extension) {
+      EXPECT_EQ(file_filter_label(*extension), c.label);
+    }
   }
 }
 

@@ -172,6 +172,7 @@ class GtkGui final : public Gui {
   void set_events(GuiEvents events) override { events_ = std::move(events); }
 
   void register_scheme(const std::string& scheme, SchemeHandler handler) override {
+    expect_main_thread("register_scheme");
     auto entry = std::make_unique<SchemeEntry>(SchemeEntry{std::move(handler)});
     webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request, entry.get(),
                                            nullptr);
@@ -183,6 +184,7 @@ class GtkGui final : public Gui {
 
   util::Result<std::shared_ptr<hostkit::Window>> create_window(
       const manifest::WindowSettings& settings, const WebviewOptions& options) override {
+    expect_main_thread("create_window");
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (!options.init_script.empty()) {
       WebKitUserScript* script =
@@ -198,7 +200,8 @@ class GtkGui final : public Gui {
     // A page that is left ends: the shell drops what it registered, so one
     // kept for going back would come back believing it still listened.
     webkit_settings_set_enable_page_cache(web_settings, FALSE);
-    if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    if (settings.userAgent)
+      webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
     // For diagnosing the page (and for tests): console messages to stdout.
     if (const char* log = std::getenv("LORIVEX_LOG_CONSOLE"); log && *log == '1')
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
@@ -227,6 +230,7 @@ class GtkGui final : public Gui {
   }
 
   int run() override {
+    expect_main_thread("the event loop");
     gtk_main();
     // Should the exit work hang, a second signal ends the process at once.
     stop_catching_end_signals();
@@ -239,12 +243,6 @@ class GtkGui final : public Gui {
       if (gtk_main_level() > 0) gtk_main_quit();
     });
   }
-
-  void post(std::function<void()> task) override { post_to_main(std::move(task)); }
-  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
-    post_to_main_after(delay, std::move(task));
-  }
-  bool on_main_thread() const override { return gtk::on_main_thread(); }
 
  private:
   static gboolean on_end_signal(gpointer self) {

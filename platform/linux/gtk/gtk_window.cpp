@@ -64,6 +64,14 @@ void on_confirmation(GObject* source, GAsyncResult* result, gpointer data) {
   (*done)(confirmed);
 }
 
+// The window's own background shows where the page is transparent.
+void load_window_background(GtkCssProvider* css, hostkit::Rgba c) {
+  char text[128];
+  std::snprintf(text, sizeof text, "window { background-color: rgba(%u,%u,%u,%.4f); }", c.r, c.g,
+                c.b, c.a / 255.0);
+  gtk_css_provider_load_from_data(css, text, -1, nullptr);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- web view
@@ -224,8 +232,10 @@ GtkHostWindow::GtkHostWindow(const manifest::WindowSettings& s, WebKitWebView* v
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
   if (s.backgroundColor) {
-    set_background_color(*s.backgroundColor);
-    webview_->set_background_color(*s.backgroundColor);
+    load_window_background(css_, *s.backgroundColor);
+    window_color_ = *s.backgroundColor;
+    const GdkRGBA rgba = to_gdk(*s.backgroundColor);
+    webkit_web_view_set_background_color(view, &rgba);
   }
   if (s.maximized) gtk_window_maximize(window_);
   if (s.fullscreen) gtk_window_fullscreen(window_);
@@ -385,10 +395,7 @@ void GtkHostWindow::system_theme_changed(hostkit::Theme theme) {
 Status GtkHostWindow::set_background_color(hostkit::Rgba c) {
   return run_on_main([&]() -> Status {
     if (auto s = require_alive(); !s) return s;
-    char css[128];
-    std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.4f); }", c.r, c.g,
-                  c.b, c.a / 255.0);
-    gtk_css_provider_load_from_data(css_, css, -1, nullptr);
+    load_window_background(css_, c);
     window_color_ = c;
     return {};
   });

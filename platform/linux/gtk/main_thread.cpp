@@ -2,12 +2,17 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
 
-namespace platform::gtk {
+#include "platform/process.hpp"
+
+namespace platform {
 namespace {
 
-std::thread::id main_thread_id;
+// Set once, before the loop runs; read from any thread.
+std::atomic<std::thread::id> main_thread_id;
 
 gboolean run_posted(gpointer data) {
   auto* task = static_cast<std::function<void()>*>(data);
@@ -27,13 +32,14 @@ void attach_task(GSource* source, std::function<void()> task) {
 
 }  // namespace
 
-void mark_main_thread() { main_thread_id = std::this_thread::get_id(); }
+void gtk::mark_main_thread() { main_thread_id = std::this_thread::get_id(); }
 
-bool on_main_thread() { return std::this_thread::get_id() == main_thread_id; }
+bool on_main_thread() { return std::this_thread::get_id() == main_thread_id.load(); }
 
 void post_to_main(std::function<void()> task) {
   // An idle source of default priority on the default context: wakes the
-  // loop from any thread and never runs inline.
+  // loop from any thread and never runs inline. GLib needs no toolkit for
+  // it, so work posted before the toolkit starts waits for the loop.
   attach_task(g_idle_source_new(), std::move(task));
 }
 
@@ -41,4 +47,14 @@ void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> t
   attach_task(g_timeout_source_new(static_cast<guint>(delay.count())), std::move(task));
 }
 
-}  // namespace platform::gtk
+void expect_main_thread(std::string_view function) {
+  if (!on_main_thread()) fail_fast(std::string(function) + " must run on the event loop");
+}
+
+void expect_off_main_thread(std::string_view function) {
+  if (on_main_thread()) {
+    fail_fast(std::string(function) + " waits for the event loop and must not run on it");
+  }
+}
+
+}  // namespace platform

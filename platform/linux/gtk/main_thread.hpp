@@ -1,20 +1,15 @@
 #pragma once
 // Carrying work to the GTK main loop and waiting for it.
 
-#include <chrono>
-#include <functional>
 #include <future>
 #include <type_traits>
 
+#include "platform/main_loop.hpp"
+
 namespace platform::gtk {
 
-bool on_main_thread();
+// The calling thread becomes the one that runs the event loop.
 void mark_main_thread();
-
-// Runs `task` on the main loop later (never inline). Any thread.
-void post_to_main(std::function<void()> task);
-// Runs `task` on the main loop once `delay` has passed. Any thread.
-void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task);
 
 // Runs `fn` on the main thread and returns its result: directly when called
 // there, otherwise through the loop while the caller waits.

@@ -56,13 +56,14 @@ GtkMessageType message_type(MessageKind kind) {
 }  // namespace
 
 util::Result<std::string> show_message_dialog(const MessageDialogRequest& request) {
-  if (gtk::on_main_thread()) return util::make_error("message dialogs cannot block the event loop");
+  if (on_main_thread()) return util::make_error("message dialogs cannot block the event loop");
   const auto buttons = buttons_for(request.buttons);
   std::promise<std::string> answer;
   auto future = answer.get_future();
-  gtk::post_to_main([&request, &buttons, &answer] {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(request.kind),
-                                               GTK_BUTTONS_NONE, "%s", request.message.c_str());
+  post_to_main([&request, &buttons, &answer] {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(request.kind),
+                               GTK_BUTTONS_NONE, "%s", request.message.c_str());
     if (request.title) gtk_window_set_title(GTK_WINDOW(dialog), request.title->c_str());
     for (size_t i = 0; i < buttons.size(); ++i)
       gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].label.c_str(), static_cast<int>(i));

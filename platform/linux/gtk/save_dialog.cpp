@@ -158,6 +158,8 @@ void set_save_dialog_stand_in(SaveDialogStandIn hook) {
 }
 
 std::optional<DialogChoice> show_save_dialog(const SaveDialogRequest& request) {
+  // The dialog is built on the loop while this thread waits for it.
+  expect_off_main_thread("show_save_dialog");
   SaveDialogStandIn answer;
   {
     std::lock_guard lock(stand_in_mutex);
@@ -167,7 +169,7 @@ std::optional<DialogChoice> show_save_dialog(const SaveDialogRequest& request) {
   if (answer) return answer(request);
   auto* run = new DialogRun{};
   auto future = run->choice.get_future();
-  gtk::post_to_main([request, run] { open_dialog(request, run); });
+  post_to_main([request, run] { open_dialog(request, run); });
   return future.get();
 }
 

@@ -83,6 +83,16 @@ util::Status verify_and_install(const hostkit::AppHandle& app, const UpdaterSett
   return install_update(handle, bytes, options, launcher);
 }
 
+// Answers the page with what a blocking step gave: its value or its error.
+std::function<void(util::Result<util::Result<json>>)> answer_with(
+    hostkit::InvokeResponder responder) {
+  return [responder = std::move(responder)](util::Result<util::Result<json>> outcome) {
+    if (!outcome) return responder.reject(outcome.error_message());
+    if (!*outcome) return responder.reject(outcome->error_message());
+    responder.resolve(std::move(**outcome));
+  };
+}
+
 }  // namespace
 
 util::Status UpdaterPlugin::setup(hostkit::AppHandle& app, const json& settings) {
@@ -119,16 +129,17 @@ bool UpdaterPlugin::handle_command(hostkit::AppHandle& app, const std::string& c
 void UpdaterPlugin::check(hostkit::AppHandle& app, hostkit::InvokeRequest& request) {
   auto args = parse_check_args(args_of(request));
   if (!args) return request.responder.reject(args.error_message());
-  app.runtime().spawn([app, settings = settings_, env = environment_, args = std::move(*args),
-                       label = request.webview_label, responder = request.responder] {
-    auto result = check_for_update(*settings, *env, args);
-    if (!result) return responder.reject(result.error_message());
-    if (!*result) return responder.resolve(nullptr);
-    auto rid = app.resources(label).add(std::make_shared<UpdateResource>(std::move(**result)));
-    auto description =
-        update_description(app.resources(label).get_as<UpdateResource>(rid)->handle, rid);
-    responder.resolve(description);
-  });
+  // The request waits on the network: the blocking pool, not a worker.
+  app.runtime().spawn_blocking<util::Result<json>>(
+      [app, settings = settings_, env = environment_, args = std::move(*args),
+       label = request.webview_label]() -> util::Result<json> {
+        auto result = check_for_update(*settings, *env, args);
+        if (!result) return std::move(result).error();
+        if (!*result) return json(nullptr);
+        auto rid = app.resources(label).add(std::make_shared<UpdateResource>(std::move(**result)));
+        return update_description(app.resources(label).get_as<UpdateResource>(rid)->handle, rid);
+      },
+      answer_with(request.responder));
 }
 
 void UpdaterPlugin::download(hostkit::AppHandle& app, hostkit::InvokeRequest& request,
@@ -148,22 +159,26 @@ void UpdaterPlugin::download(hostkit::AppHandle& app, hostkit::InvokeRequest& re
   if (!update)
     return request.responder.reject("resource id " + std::to_string(*rid) + " is invalid");
 
-  app.runtime().spawn([app, settings = settings_, update, channel = *channel,
-                       download_args = std::move(*download_args), restart, then_install,
-                       label = request.webview_label, responder = request.responder] {
-    auto bytes = download_update(update->handle, download_args, *settings, [&](const json& event) {
-      app.send_to_channel(label, channel, event);
-    });
-    if (!bytes) return responder.reject(bytes.error_message());
-    if (!then_install) {
-      auto id = app.resources(label).add(std::make_shared<DownloadedBytes>(std::move(*bytes)));
-      return responder.resolve(id);
-    }
-    auto status = verify_and_install(app, *settings, update->handle, bytes->bytes(),
-                                     restart.value_or(update->handle.restart_after_install));
-    if (!status) return responder.reject(status.error_message());
-    responder.resolve(nullptr);  // reached only where the launch does not end the process
-  });
+  // The download (and the installer file written after it) waits on the
+  // network and the disk: the blocking pool, not a worker.
+  app.runtime().spawn_blocking<util::Result<json>>(
+      [app, settings = settings_, update, channel = *channel,
+       download_args = std::move(*download_args), restart, then_install,
+       label = request.webview_label]() -> util::Result<json> {
+        auto bytes =
+            download_update(update->handle, download_args, *settings,
+                            [&](const json& event) { app.send_to_channel(label, channel, event); });
+        if (!bytes) return std::move(bytes).error();
+        if (!then_install) {
+          return json(
+              app.resources(label).add(std::make_shared<DownloadedBytes>(std::move(*bytes))));
+        }
+        auto status = verify_and_install(app, *settings, update->handle, bytes->bytes(),
+                                         restart.value_or(update->handle.restart_after_install));
+        if (!status) return status.error();
+        return json(nullptr);  // reached only where the launch does not end the process
+      },
+      answer_with(request.responder));
 }
 
 void UpdaterPlugin::install(hostkit::AppHandle& app, hostkit::InvokeRequest& request) {
@@ -184,13 +199,15 @@ void UpdaterPlugin::install(hostkit::AppHandle& app, hostkit::InvokeRequest& req
   if (!bytes)
     return request.responder.reject("resource id " + std::to_string(*bytes_rid) + " is invalid");
 
-  app.runtime().spawn(
-      [app, settings = settings_, update, bytes, restart, responder = request.responder] {
+  // Writes the installer file: the blocking pool.
+  app.runtime().spawn_blocking<util::Result<json>>(
+      [app, settings = settings_, update, bytes, restart]() -> util::Result<json> {
         auto status = verify_and_install(app, *settings, update->handle, bytes->bytes.bytes(),
                                          restart.value_or(update->handle.restart_after_install));
-        if (!status) return responder.reject(status.error_message());
-        responder.resolve(nullptr);
-      });
+        if (!status) return status.error();
+        return json(nullptr);
+      },
+      answer_with(request.responder));
 }
 
 }  // namespace updater
