@@ -16,6 +16,7 @@
 
 #include "platform/folders.hpp"
 #include "platform/gui.hpp"
+#include "platform/linux/gtk/command_bridge.hpp"
 #include "platform/linux/gtk/gtk_window.hpp"
 #include "platform/linux/gtk/main_thread.hpp"
 #include "platform/linux/gtk/system_theme.hpp"
@@ -27,6 +28,7 @@ namespace gtk {
 namespace {
 
 struct SchemeEntry {
+  std::string scheme;
   SchemeHandler handler;
 };
 
@@ -90,11 +92,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     while (soup_message_headers_iter_next(&it, &name, &value)) req.headers[name] = value;
   }
   req.body = read_body(request);
-  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
-    if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "hostkit-label")))
-      req.webview_label = label;
-    if (const char* uri = webkit_web_view_get_uri(view)) req.page_url = uri;
-  }
+  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request))
+    describe_caller(view, req);
   auto pending = std::make_shared<PendingRequest>(request);
   auto answered = std::make_shared<std::once_flag>();
   SchemeResponder respond = [pending, answered](SchemeResponse response) {
@@ -172,7 +171,7 @@ class GtkGui final : public Gui {
   void set_events(GuiEvents events) override { events_ = std::move(events); }
 
   void register_scheme(const std::string& scheme, SchemeHandler handler) override {
-    auto entry = std::make_unique<SchemeEntry>(SchemeEntry{std::move(handler)});
+    auto entry = std::make_unique<SchemeEntry>(SchemeEntry{scheme, std::move(handler)});
     webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request, entry.get(),
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -198,7 +197,8 @@ class GtkGui final : public Gui {
     // A page that is left ends: the shell drops what it registered, so one
     // kept for going back would come back believing it still listened.
     webkit_settings_set_enable_page_cache(web_settings, FALSE);
-    if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    if (settings.userAgent)
+      webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
     // For diagnosing the page (and for tests): console messages to stdout.
     if (const char* log = std::getenv("LORIVEX_LOG_CONSOLE"); log && *log == '1')
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
@@ -209,6 +209,12 @@ class GtkGui final : public Gui {
     g_object_unref(web_settings);
     g_object_set_data_full(G_OBJECT(view), "hostkit-label", g_strdup(settings.label.c_str()),
                            g_free);
+    if (!options.command_bridge_script.empty()) {
+      for (const auto& entry : schemes_) {
+        if (entry->scheme == options.command_bridge_scheme)
+          install_command_bridge(view, options.command_bridge_script, entry->handler);
+      }
+    }
 
     auto window = std::make_shared<GtkHostWindow>(settings, view, &events_);
     window->attach_signals();
