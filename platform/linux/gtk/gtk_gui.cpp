@@ -277,10 +277,14 @@ class GtkGui final : public Gui {
 }  // namespace gtk
 
 util::Result<std::unique_ptr<Gui>> Gui::create(const std::string& identifier) {
+  // The portal answers while GTK and the web engine start; the theme is
+  // settled before any window exists.
+  gtk::ask_portal_for_system_theme();
   if (!gtk_init_check(nullptr, nullptr)) return util::make_error("failed to initialize GTK");
   gtk::mark_main_thread();
+  auto gui = std::make_unique<gtk::GtkGui>(identifier);
   gtk::capture_system_theme();
-  return std::unique_ptr<Gui>(std::make_unique<gtk::GtkGui>(identifier));
+  return std::unique_ptr<Gui>(std::move(gui));
 }
 
 }  // namespace platform
