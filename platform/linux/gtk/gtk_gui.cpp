@@ -21,6 +21,7 @@
 #include "platform/linux/gtk/main_thread.hpp"
 #include "platform/linux/gtk/system_theme.hpp"
 #include "platform/linux/home_folder.hpp"
+#include "platform/linux/large_blocks.hpp"
 #include "platform/linux/private_folder.hpp"
 
 namespace platform {
@@ -277,6 +278,8 @@ class GtkGui final : public Gui {
 }  // namespace gtk
 
 util::Result<std::unique_ptr<Gui>> Gui::create(const std::string& identifier) {
+  // Before the first front-end file is served.
+  linux_impl::map_large_blocks_apart();
   // The portal answers while GTK and the web engine start; the theme is
   // settled before any window exists.
   gtk::ask_portal_for_system_theme();
