@@ -86,6 +86,10 @@ void reply_with(const PendingReply& pending, SchemeResponse response) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
+  if (!jsc_value_is_object(message)) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command message");
+    return TRUE;
+  }
   const auto url = string_property(message, "url");
   const auto key = string_property(message, "key");
   const auto origin = string_property(message, "origin");
