@@ -129,16 +129,19 @@ int main(int argc, char** argv) {
   }
   const double os = bench::median(ours_small), bs = bench::median(bare_small);
   const double orw = bench::median(ours_raw), brw = bench::median(bare_raw);
+  const auto [small_min, small_max] = std::minmax_element(small_ratio.begin(), small_ratio.end());
+  const auto [raw_min, raw_max] = std::minmax_element(raw_ratio.begin(), raw_ratio.end());
   std::printf(
-      "small command round trip (median of %d rounds): ours %.1f us, bare %.1f us, ratio %.2f\n",
-      rounds, os, bs, bench::median(small_ratio));
+      "small command round trip (median of %d rounds): ours %.1f us, bare %.1f us, ratio min / "
+      "median / max %.2f / %.2f / %.2f (target <= 1.0)\n",
+      rounds, os, bs, *small_min, bench::median(small_ratio), *small_max);
   std::printf(
-      "50 MB raw body into the host (median of %d rounds): ours %.1f ms, bare %.1f ms, ratio "
-      "%.2f\n",
-      rounds, orw, brw, bench::median(raw_ratio));
+      "50 MB raw body into the host (median of %d rounds): ours %.1f ms, bare %.1f ms, ratio min "
+      "/ median / max %.2f / %.2f / %.2f (target <= 1.25)\n",
+      rounds, orw, brw, *raw_min, bench::median(raw_ratio), *raw_max);
   const std::string bare = "bare WebKitGTK scheme handler";
   bench::print_figure(
-      {"small command round trip", os, "us", bare, bs, bench::median(small_ratio), 1.25});
+      {"small command round trip", os, "us", bare, bs, bench::median(small_ratio), 1.0});
   bench::print_figure(
       {"50 MB raw body into the host", orw, "ms", bare, brw, bench::median(raw_ratio), 1.25});
   return 0;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes a minified-JavaScript-like file for the benchmarks.
 
-Usage: make_js_like_bundle.py OUT_FILE [SIZE]. SIZE defaults to 2,231,664
-bytes, the size of the real front end's main bundle; the file is valid
-JavaScript of exactly that many bytes. Deterministic, so builds repeat.
+Usage: make_js_like_bundle.py OUT_FILE [SIZE [SEED]]. SIZE defaults to
+2,231,664 bytes, the size of the real front end's main bundle; the file is
+valid JavaScript of exactly that many bytes. Deterministic, so builds repeat;
+another SEED gives other text (a build's chunks differ from each other).
 """
 import random
 import sys
@@ -11,7 +12,7 @@ import sys
 REAL_MAIN_BUNDLE_SIZE = 2_231_664
 
 target = int(sys.argv[2]) if len(sys.argv) > 2 else REAL_MAIN_BUNDLE_SIZE
-rng = random.Random(20240601)
+rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 20240601)
 words = ["state", "props", "render", "useEffect", "dispatch", "storyboard", "frame", "panel",
          "scene", "shot", "export", "invoke", "window", "document", "length", "push", "map",
          "filter", "reduce", "Promise", "resolve", "then", "catch", "async", "await", "return"]

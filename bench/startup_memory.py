@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """Start-up time and resident memory of the host against the bare reference.
 
-Runs each program several times in turn (on the current X display), times
-each launch to the entry page's console line "lorivex: entry page ready",
-then lets the page settle and sums PSS and RSS over the program and every
-process below it (the WebKit web and network processes). Prints medians and
-the host-to-reference ratios. The reference runs its web process in WebKit's
-sandbox as the host does; the same program without the sandbox is shown
-alongside.
+Runs the programs in rounds (on the current X display), each once per round
+in an order that turns from round to round, times each launch to the entry
+page's console line "lorivex: entry page ready", then lets the page settle
+and sums PSS and RSS over the program and every process below it (the WebKit
+web and network processes). Prints medians, the min / median / max of the
+rounds' host-to-reference ratios and the targets (start-up at most the
+reference's, memory at most 10 MiB above it). The reference runs its web
+process in WebKit's sandbox as the host does; the same program without the
+sandbox is shown alongside, and with --chromium Chromium in app mode (fresh
+profile each launch) serving the same pages from loopback.
 
   startup_memory.py --host build-bench/host/lorivex \
       --reference build-bench/bench/bare_reference --pages web/dist-desktop
 """
 
 import argparse
+import http.server
 import os
 import pty
 import select
@@ -23,6 +27,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 MARKER = b"lorivex: entry page ready"
@@ -121,10 +126,10 @@ def end_session(proc, reader):
     os.close(reader)
 
 
-def one_run(argv, settle, timeout):
+def one_run(make_argv, settle, timeout):
     home = tempfile.mkdtemp(prefix="lorivex-bench-")
     try:
-        proc, reader, ready_ms = start_until_ready(argv, isolated_env(home), timeout)
+        proc, reader, ready_ms = start_until_ready(make_argv(home), isolated_env(home), timeout)
         pss = rss = None
         if ready_ms is not None:
             time.sleep(settle)
@@ -135,43 +140,109 @@ def one_run(argv, settle, timeout):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def chromium_argv(chromium, url, home):
+    """Chromium in app mode with a fresh profile, nothing sent off this machine."""
+    argv = [chromium, f"--app={url}", f"--user-data-dir={os.path.join(home, 'chromium')}",
+            "--window-size=1360,860", "--no-first-run", "--no-default-browser-check",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--no-pings", "--enable-logging=stderr", "--log-level=0",
+            # Every name resolves to nothing, and whatever is not on loopback
+            # goes to a closed loopback port.
+            "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+            "--proxy-server=127.0.0.1:9"]
+    if os.geteuid() == 0:
+        argv.append("--no-sandbox")  # Chromium refuses to start as root with it
+    return argv
+
+
+def serve_on_loopback(folder):
+    """Serves the folder on 127.0.0.1 for Chromium (module scripts need http)."""
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=folder, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return f"http://127.0.0.1:{server.server_address[1]}/index.html"
+
+
+def spread(values):
+    return min(values), statistics.median(values), max(values)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--reference", required=True)
     parser.add_argument("--pages", required=True)
+    parser.add_argument("--chromium", help="also measure this Chromium in app mode")
+    parser.add_argument("--no-unsandboxed", action="store_true",
+                        help="leave out the reference without WebKit's sandbox")
+    parser.add_argument("--label", default="", help="put before every figure's name")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--settle", type=float, default=2.0)
     parser.add_argument("--timeout", type=float, default=60.0)
     args = parser.parse_args()
 
-    programs = {"host": [args.host], "reference": [args.reference, args.pages],
-                "unsandboxed": [args.reference, "--no-sandbox", args.pages]}
+    programs = {"host": lambda home: [args.host],
+                "reference": lambda home: [args.reference, args.pages]}
+    if not args.no_unsandboxed:
+        programs["unsandboxed"] = lambda home: [args.reference, "--no-sandbox", args.pages]
+    if args.chromium:
+        url = serve_on_loopback(args.pages)
+        programs["chromium"] = lambda home: chromium_argv(args.chromium, url, home)
+    names = list(programs)
     figures = {name: {"start": [], "pss": [], "rss": []} for name in programs}
-    # One untimed launch each warms the file cache for both.
-    for argv in programs.values():
-        one_run(argv, 0, args.timeout)
-    for _ in range(args.runs):
-        for name, argv in programs.items():
-            ready_ms, pss, rss = one_run(argv, args.settle, args.timeout)
+    # One untimed launch each warms the file cache for all.
+    for make_argv in programs.values():
+        one_run(make_argv, 0, args.timeout)
+    # Load on a shared machine drifts over seconds: each round runs every
+    # program once, in an order that turns each round, and the host is
+    # judged by the ratios within the rounds.
+    for round_index in range(args.runs):
+        shift = round_index % len(names)
+        for name in names[shift:] + names[:shift]:
+            ready_ms, pss, rss = one_run(programs[name], args.settle, args.timeout)
             if ready_ms is None:
                 print(f"{name}: the entry page did not report ready", file=sys.stderr)
                 return 1
             figures[name]["start"].append(ready_ms)
             figures[name]["pss"].append(pss / 1024.0)
             figures[name]["rss"].append(rss / 1024.0)
+        print(f"round {round_index + 1}: " + ", ".join(
+            f"{name} {figures[name]['start'][-1]:.0f} ms {figures[name]['pss'][-1]:.1f} MiB PSS"
+            for name in names), flush=True)
 
-    rows = (("start-up to page ready", "start", "ms"), ("memory of the process tree (PSS)", "pss",
-            "MiB"), ("memory of the process tree (RSS)", "rss", "MiB"))
-    print(f"{'figure (median of %d)' % args.runs:<36}{'host':>10}{'reference':>11}{'ratio':>7}"
-          f"{'unsandboxed':>13}{'ratio':>7}")
+    rows = (("start-up to page ready", "start", "ms"),
+            ("memory of the process tree (PSS)", "pss", "MiB"),
+            ("memory of the process tree (RSS)", "rss", "MiB"))
+    others = [name for name in names if name not in ("host", "reference")]
+    print(f"{'figure (median of %d rounds)' % args.runs:<40}{'host':>9}{'reference':>11}"
+          f"{'ratio min / median / max':>26}{'target':>9}"
+          + "".join(f"{name:>13}{'ratio':>7}" for name in others))
     summary = []  # lines for bench/run's closing table
     for label, key, unit in rows:
-        host, ref, bare = (statistics.median(figures[name][key]) for name in programs)
-        print(f"{label + ' ' + unit:<36}{host:>10.1f}{ref:>11.1f}{host / ref:>7.2f}"
-              f"{bare:>13.1f}{host / bare:>7.2f}")
-        summary.append(f"@figure|{label}|{host:.4g}|{unit}|bare reference|{ref:.4g}|"
-                       f"{host / ref:.4g}|1.1")
+        host, ref = (statistics.median(figures[name][key]) for name in ("host", "reference"))
+        ratios = [h / r for h, r in zip(figures["host"][key], figures["reference"][key])]
+        low, mid, high = spread(ratios)
+        # Start-up at most the reference's; memory at most 10 MiB above it.
+        target = 1.0 if key == "start" else (ref + 10.0) / ref
+        line = (f"{label + ' ' + unit:<40}{host:>9.1f}{ref:>11.1f}"
+                f"{f'{low:.2f} / {mid:.2f} / {high:.2f}':>26}{target:>9.2f}")
+        for name in others:
+            value = statistics.median(figures[name][key])
+            line += f"{value:>13.1f}{host / value:>7.2f}"
+        print(line)
+        if key != "start":
+            print(f"{'':<40}host - reference: {host - ref:+.1f} MiB (target <= +10 MiB)")
+        summary.append(f"@figure|{args.label}{label}|{host:.4g}|{unit}|bare reference|{ref:.4g}|"
+                       f"{mid:.4g}|{target:.4g}")
+        for name in others:
+            value = statistics.median(figures[name][key])
+            summary.append(f"@figure|{args.label}{label}, {name}|{value:.4g}|{unit}|-|-|-|-")
     print("\n".join(summary))
     return 0
 

@@ -35,9 +35,20 @@ struct SchemeResponse {
 using SchemeResponder = std::function<void(SchemeResponse)>;
 using SchemeHandler = std::function<void(SchemeRequest&& request, SchemeResponder respond)>;
 
+// The name under which a command bridge script posts its messages.
+inline constexpr char kCommandBridgeHandler[] = "hostkit";
+
 struct WebviewOptions {
   std::string start_url;    // e.g. "hostkit://localhost/index.html"
   std::string init_script;  // runs at document start in every page of the web view
+  // Runs at document start in the top frame only, in a script world that the
+  // page's scripts cannot reach. Each message it posts to
+  // kCommandBridgeHandler ({url, key, origin, body}) is answered as a POST of
+  // `body` to `url` with that key and origin through the handler of
+  // `command_bridge_scheme`: the reply is {status, type, body}, a binary body
+  // as one character per byte.
+  std::string command_bridge_script;
+  std::string command_bridge_scheme;
   std::optional<manifest::Icon> icon;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/process.hpp"
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_lifecycle.hpp"
+#include "shell/page_scripts.hpp"
 #include "shell/webview_setup.hpp"
 #include "shell/z85.hpp"
 
@@ -19,6 +20,9 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
     platform::WebviewOptions options;
     options.start_url = start_url_for(settings);
     options.init_script = init_script_for(*core, settings.label, settings.label, invoke_key);
+    options.command_bridge_script =
+        command_bridge_script(ipc::kAssetOrigin, ipc::kIpcBase, platform::kCommandBridgeHandler);
+    options.command_bridge_scheme = ipc::kIpcScheme;
     options.icon = core->manifest.default_window_icon;
     auto window = core->gui()->create_window(settings, options);
     if (!window) platform::fail_fast("Failed to setup app: " + window.error_message());

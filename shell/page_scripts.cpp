@@ -27,6 +27,14 @@ std::string internals_script(const PageScriptContext& context) {
   return script;
 }
 
+std::string command_bridge_script(const std::string& origin, const std::string& ipc_base,
+                                  const std::string& handler) {
+  const nlohmann::json settings = {{"origin", origin}, {"ipcBase", ipc_base}, {"handler", handler}};
+  std::string script = embedded_scripts::kCommandBridge;
+  fill_placeholder(script, "__HOSTKIT_BRIDGE__", script_json(settings));
+  return script;
+}
+
 std::string drag_region_script() { return embedded_scripts::kDragRegion; }
 std::string opener_click_script() { return embedded_scripts::kOpenerClick; }
 std::string dialog_script() { return embedded_scripts::kDialog; }

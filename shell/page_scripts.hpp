@@ -20,6 +20,11 @@ struct PageScriptContext {
 };
 
 std::string internals_script(const PageScriptContext& context);
+// The bridge that carries the JSON commands of a top-frame page of `origin`
+// as script messages to the handler named `handler`; they are answered as
+// requests of `ipc_base` + the command. Runs in a script world of its own.
+std::string command_bridge_script(const std::string& origin, const std::string& ipc_base,
+                                  const std::string& handler);
 std::string drag_region_script();
 std::string opener_click_script();
 std::string dialog_script();

@@ -151,34 +151,68 @@ std::optional<ColorScheme> color_scheme_from_value(GVariant* value) {
   return value ? scheme_in(value, 0) : std::nullopt;
 }
 
-ColorSchemePortal::ColorSchemePortal(std::chrono::milliseconds timeout,
-                                     std::function<void(ColorScheme)> changed)
-    : following_(std::make_shared<Following>(std::move(changed))) {
-  // The first run waits on a private context, so that nothing else of the
-  // program runs meanwhile.
+// The first run waits on a private context, so that nothing else of the
+// program runs meanwhile.
+struct ColorSchemePortal::FirstRun {
   struct Outcome {
     bool answered = false;
     std::optional<ColorScheme> scheme;
   };
-  auto outcome = std::make_shared<Outcome>();
-  GMainContext* own_context = g_main_context_new();
-  g_main_context_push_thread_default(own_context);
+
+  FirstRun(std::chrono::milliseconds timeout, const std::shared_ptr<Following>& following)
+      : context(g_main_context_new()),
+        deadline(g_timeout_source_new(static_cast<unsigned>(timeout.count()))) {
+    g_main_context_push_thread_default(context);
+    g_source_set_callback(deadline, on_deadline, &timed_out, nullptr);
+    g_source_attach(deadline, context);
+    (new Steps{following,
+               [outcome = outcome](std::optional<ColorScheme> scheme) {
+                 outcome->answered = true;
+                 outcome->scheme = scheme;
+               }})
+        ->start();
+    g_main_context_pop_thread_default(context);
+  }
+
+  ~FirstRun() {
+    g_source_destroy(deadline);
+    g_source_unref(deadline);
+    // A step still under way keeps the context; it never runs again, so
+    // that run is left where it stands.
+    g_main_context_unref(context);
+  }
+
+  FirstRun(const FirstRun&) = delete;
+  FirstRun& operator=(const FirstRun&) = delete;
+
+  void wait() {
+    g_main_context_push_thread_default(context);
+    while (!outcome->answered && !timed_out) g_main_context_iteration(context, TRUE);
+    g_main_context_pop_thread_default(context);
+  }
+
+  GMainContext* context;
+  GSource* deadline;
   bool timed_out = false;
-  GSource* deadline = g_timeout_source_new(static_cast<unsigned>(timeout.count()));
-  g_source_set_callback(deadline, on_deadline, &timed_out, nullptr);
-  g_source_attach(deadline, own_context);
-  auto* first = new Steps{following_, [outcome](std::optional<ColorScheme> scheme) {
-                            outcome->answered = true;
-                            outcome->scheme = scheme;
-                          }};
-  first->start();
-  while (!outcome->answered && !timed_out) g_main_context_iteration(own_context, TRUE);
-  g_source_destroy(deadline);
-  g_source_unref(deadline);
-  g_main_context_pop_thread_default(own_context);
-  // A step still under way keeps the context; it never runs again, so that
-  // run is left where it stands.
-  g_main_context_unref(own_context);
+  std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+};
+
+ColorSchemePortal::ColorSchemePortal(std::chrono::milliseconds timeout,
+                                     std::function<void(ColorScheme)> changed)
+    : ColorSchemePortal(timeout, std::move(changed), AskOnly{}) {
+  wait_for_answer();
+}
+
+ColorSchemePortal::ColorSchemePortal(std::chrono::milliseconds timeout,
+                                     std::function<void(ColorScheme)> changed, AskOnly)
+    : following_(std::make_shared<Following>(std::move(changed))),
+      first_run_(std::make_unique<FirstRun>(timeout, following_)) {}
+
+void ColorSchemePortal::wait_for_answer() {
+  if (!first_run_) return;
+  first_run_->wait();
+  const auto outcome = first_run_->outcome;
+  first_run_.reset();
   if (outcome->answered) {
     scheme_ = outcome->scheme;
     return;

@@ -28,6 +28,13 @@ class ColorSchemePortal {
   // the loop then calls `changed` with each scheme the portal announces, and
   // with an answer that came too late.
   ColorSchemePortal(std::chrono::milliseconds timeout, std::function<void(ColorScheme)> changed);
+  // The same in two halves: this one only asks, so that the bus and the
+  // portal answer while the caller does other work; wait_for_answer() then
+  // waits for what is left of `timeout`, counted from here.
+  struct AskOnly {};
+  ColorSchemePortal(std::chrono::milliseconds timeout, std::function<void(ColorScheme)> changed,
+                    AskOnly);
+  void wait_for_answer();
   ~ColorSchemePortal();
   ColorSchemePortal(const ColorSchemePortal&) = delete;
   ColorSchemePortal& operator=(const ColorSchemePortal&) = delete;
@@ -37,9 +44,12 @@ class ColorSchemePortal {
 
   // The connection and subscription, shared with steps still under way.
   struct Following;
+  // The first run, from the question to the answer or the deadline.
+  struct FirstRun;
 
  private:
   std::shared_ptr<Following> following_;
+  std::unique_ptr<FirstRun> first_run_;  // until waited for
   std::optional<ColorScheme> scheme_;
 };
 

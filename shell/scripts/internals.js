@@ -36,10 +36,11 @@
     return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
   }
 
-  async function readAnswer(response) {
-    const type = (response.headers.get("Content-Type") || "").split(";")[0].trim();
-    if (type === "application/octet-stream") return response.arrayBuffer();
-    const text = await response.text();
+  function mediaType(contentType) {
+    return (contentType || "").split(";")[0].trim();
+  }
+
+  function parseAnswer(text) {
     if (text === "") return null;
     try {
       return JSON.parse(text);
@@ -48,10 +49,73 @@
     }
   }
 
+  async function readAnswer(response) {
+    if (mediaType(response.headers.get("Content-Type")) === "application/octet-stream")
+      return response.arrayBuffer();
+    return parseAnswer(await response.text());
+  }
+
+  // JSON commands of the page's own top frame travel as script messages,
+  // about twice as fast as a fetch: a bridge in a script world of its own
+  // takes them (only in the top frame, only on the asset origin) and the host
+  // answers them through the same handler as the fetch route. Raw bytes, a
+  // caller's own headers, a wrapped fetch and pages without the bridge go by
+  // fetch.
+  const bridged = new Map();
+  let nextBridged = 1;
+  // A page that wraps fetch (to watch or change its requests) keeps seeing
+  // its commands there.
+  const browserFetch = window.fetch;
+
+  document.addEventListener("hostkit:answer", function (event) {
+    const answer = event.detail;
+    const settle = answer && bridged.get(answer.id);
+    if (!settle) return;
+    bridged.delete(answer.id);
+    settle(answer);
+  });
+
+  // The answer of a bridged command as the fetch route reads it: raw bytes
+  // arrive as one character per byte.
+  function bridgedValue(answer) {
+    if (answer.failure !== undefined) throw new TypeError(answer.failure);
+    let value;
+    if (mediaType(answer.type) === "application/octet-stream") {
+      const bytes = new Uint8Array(answer.body.length);
+      for (let i = 0; i < bytes.length; i++) bytes[i] = answer.body.charCodeAt(i);
+      value = bytes.buffer;
+    } else {
+      value = parseAnswer(answer.body);
+    }
+    if (answer.status < 200 || answer.status > 299) throw value;
+    return value;
+  }
+
+  // The answer's promise, or null when no bridge took the command.
+  function invokeBridged(cmd, body) {
+    const id = nextBridged++;
+    const answered = new Promise(function (resolve) {
+      bridged.set(id, resolve);
+    });
+    const request = new CustomEvent("hostkit:command", {
+      detail: { id: id, cmd: cmd, body: body, key: config.key },
+      cancelable: true,
+    });
+    if (document.dispatchEvent(request)) {
+      bridged.delete(id);
+      return null;
+    }
+    return answered.then(bridgedValue);
+  }
+
   async function invoke(cmd, args = {}, options) {
     const raw = isBytes(args);
     const type = raw ? "application/octet-stream" : "application/json";
     const body = raw ? args : JSON.stringify(args === undefined ? {} : args);
+    if (!raw && !(options && options.headers) && window.fetch === browserFetch) {
+      const answer = invokeBridged(cmd, body);
+      if (answer) return answer;
+    }
     // A plain object is the cheap case; a Headers object only when the
     // caller brings headers of its own (names without regard to case).
     let headers;

@@ -76,6 +76,12 @@ bool test_invoke_handler(hostkit::AppHandle& app, hostkit::InvokeRequest& reques
     request.responder.resolve(nlohmann::json::binary(std::move(request.body.raw())));
     return true;
   }
+  if (request.command == kBytesCommand) {
+    std::vector<uint8_t> bytes(256);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+    request.responder.resolve(nlohmann::json::binary(std::move(bytes)));
+    return true;
+  }
   if (request.command == kRecordCommand) {
     ++g_app->record_calls;
     request.responder.resolve(nullptr);

@@ -24,6 +24,7 @@ namespace gui_test {
 inline constexpr char kChecksumCommand[] = "test_checksum";  // raw body -> {size, fnv1a}
 inline constexpr char kRecordCommand[] = "test_record";      // counts calls
 inline constexpr char kEchoCommand[] = "test_echo";          // raw body -> the same bytes
+inline constexpr char kBytesCommand[] = "test_bytes";        // -> the bytes 0 to 255, binary
 
 struct GuiApp {
   hostkit::AppHandle app;

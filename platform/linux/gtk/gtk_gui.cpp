@@ -16,10 +16,12 @@
 
 #include "platform/folders.hpp"
 #include "platform/gui.hpp"
+#include "platform/linux/gtk/command_bridge.hpp"
 #include "platform/linux/gtk/gtk_window.hpp"
 #include "platform/linux/gtk/main_thread.hpp"
 #include "platform/linux/gtk/system_theme.hpp"
 #include "platform/linux/home_folder.hpp"
+#include "platform/linux/large_blocks.hpp"
 #include "platform/linux/private_folder.hpp"
 
 namespace platform {
@@ -27,6 +29,7 @@ namespace gtk {
 namespace {
 
 struct SchemeEntry {
+  std::string scheme;
   SchemeHandler handler;
 };
 
@@ -90,11 +93,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     while (soup_message_headers_iter_next(&it, &name, &value)) req.headers[name] = value;
   }
   req.body = read_body(request);
-  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
-    if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "hostkit-label")))
-      req.webview_label = label;
-    if (const char* uri = webkit_web_view_get_uri(view)) req.page_url = uri;
-  }
+  if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request))
+    describe_caller(view, req);
   auto pending = std::make_shared<PendingRequest>(request);
   auto answered = std::make_shared<std::once_flag>();
   SchemeResponder respond = [pending, answered](SchemeResponse response) {
@@ -173,7 +173,7 @@ class GtkGui final : public Gui {
 
   void register_scheme(const std::string& scheme, SchemeHandler handler) override {
     expect_main_thread("register_scheme");
-    auto entry = std::make_unique<SchemeEntry>(SchemeEntry{std::move(handler)});
+    auto entry = std::make_unique<SchemeEntry>(SchemeEntry{scheme, std::move(handler)});
     webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_scheme_request, entry.get(),
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -212,6 +212,12 @@ class GtkGui final : public Gui {
     g_object_unref(web_settings);
     g_object_set_data_full(G_OBJECT(view), "hostkit-label", g_strdup(settings.label.c_str()),
                            g_free);
+    if (!options.command_bridge_script.empty()) {
+      for (const auto& entry : schemes_) {
+        if (entry->scheme == options.command_bridge_scheme)
+          install_command_bridge(view, options.command_bridge_script, entry->handler);
+      }
+    }
 
     auto window = std::make_shared<GtkHostWindow>(settings, view, &events_);
     window->attach_signals();
@@ -269,10 +275,16 @@ class GtkGui final : public Gui {
 }  // namespace gtk
 
 util::Result<std::unique_ptr<Gui>> Gui::create(const std::string& identifier) {
+  // Before the first front-end file is served.
+  linux_impl::map_large_blocks_apart();
+  // The portal answers while GTK and the web engine start; the theme is
+  // settled before any window exists.
+  gtk::ask_portal_for_system_theme();
   if (!gtk_init_check(nullptr, nullptr)) return util::make_error("failed to initialize GTK");
   gtk::mark_main_thread();
+  auto gui = std::make_unique<gtk::GtkGui>(identifier);
   gtk::capture_system_theme();
-  return std::unique_ptr<Gui>(std::make_unique<gtk::GtkGui>(identifier));
+  return std::unique_ptr<Gui>(std::move(gui));
 }
 
 }  // namespace platform

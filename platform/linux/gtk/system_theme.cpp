@@ -55,6 +55,11 @@ void on_portal_scheme(ColorScheme scheme) {
 
 }  // namespace
 
+void ask_portal_for_system_theme() {
+  portal = std::make_unique<linux_impl::ColorSchemePortal>(
+      kPortalTimeout, on_portal_scheme, linux_impl::ColorSchemePortal::AskOnly{});
+}
+
 void capture_system_theme() {
   if (GtkSettings* settings = gtk_settings_get_default()) {
     gboolean prefers_dark = FALSE;
@@ -68,7 +73,7 @@ void capture_system_theme() {
   // GTK_THEME=Name:dark selects the dark variant without touching the settings.
   if (const char* env = std::getenv("GTK_THEME")) desktop.theme_name_dark |= contains_dark(env);
 
-  portal = std::make_unique<linux_impl::ColorSchemePortal>(kPortalTimeout, on_portal_scheme);
+  portal->wait_for_answer();
   desktop.portal = portal->scheme();
   // The page's prefers-color-scheme follows GTK's switch.
   apply_theme_preference(std::nullopt);

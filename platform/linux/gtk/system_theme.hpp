@@ -9,9 +9,14 @@
 
 namespace platform::gtk {
 
-// Reads the desktop's own preference (the settings portal first, then GTK's
-// settings) and follows the portal's announcements from then on. Call once
-// on the main thread after gtk_init.
+// Asks the settings portal for the desktop's preference, so that the answer
+// comes while GTK and the web engine start. Call once on the main thread,
+// before gtk_init.
+void ask_portal_for_system_theme();
+// Reads the desktop's own preference (the portal's answer, waited for here
+// if still under way, then GTK's settings) and follows the portal's
+// announcements from then on. Call once on the main thread after gtk_init
+// and ask_portal_for_system_theme().
 void capture_system_theme();
 manifest::Theme system_theme();
 // nullopt: back to the desktop's own preference.

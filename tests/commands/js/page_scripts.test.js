@@ -12,33 +12,82 @@ const scriptsDir = process.argv[2] || path.join(__dirname, "../../../shell/scrip
 const read = (name) => fs.readFileSync(path.join(scriptsDir, name), "utf8");
 const CONFIG = { key: "0123456789abcdefghij", ipcBase: "ipc://localhost/", windowLabel: "main", webviewLabel: "main" };
 
-// A context with a window whose event listeners the test can call.
-function makeContext({ fetchImpl, baseTarget = null } = {}) {
+// Events on the document as the page's scripts use them.
+class CustomEvent {
+  constructor(type, init = {}) {
+    this.type = type;
+    this.detail = init.detail;
+    this.cancelable = !!init.cancelable;
+    this.defaultPrevented = false;
+  }
+  preventDefault() {
+    if (this.cancelable) this.defaultPrevented = true;
+  }
+}
+
+function makeDocument(baseTarget = null) {
+  const listeners = {};
+  return {
+    querySelector(selector) {
+      return selector === "base" && baseTarget !== null ? { target: baseTarget } : null;
+    },
+    addEventListener(type, fn) {
+      (listeners[type] = listeners[type] || []).push(fn);
+    },
+    dispatchEvent(event) {
+      (listeners[event.type] || []).forEach((fn) => fn(event));
+      return !event.defaultPrevented;
+    },
+  };
+}
+
+// A context with a window whose event listeners the test can call. A
+// `document` given is shared with another context (a second script world).
+function makeContext({ fetchImpl, baseTarget = null, document = makeDocument(baseTarget), extra = {} } = {}) {
   const listeners = {};
   const window = {
     addEventListener(type, fn) {
       (listeners[type] = listeners[type] || []).push(fn);
     },
   };
-  const document = {
-    querySelector(selector) {
-      return selector === "base" && baseTarget !== null ? { target: baseTarget } : null;
-    },
-  };
   const context = vm.createContext({
     window, document, console, URL, Headers, ArrayBuffer, Uint8Array, Promise, Map, Set, Object, JSON, String,
-    fetch: fetchImpl || (() => Promise.reject(new Error("no fetch"))),
+    CustomEvent, fetch: fetchImpl || (() => Promise.reject(new Error("no fetch"))), ...extra,
   });
   context.window.window = window;
   const run = (source) => vm.runInContext(source, context);
   const fire = (type, event) => (listeners[type] || []).forEach((fn) => fn(event));
-  return { window, run, fire };
+  return { window, document, run, fire };
 }
 
 function withInternals(options) {
   const ctx = makeContext(options);
   ctx.run(read("internals.js").replace("__HOSTKIT_CONFIG__", JSON.stringify(CONFIG)));
   return ctx;
+}
+
+// The command bridge in a world of its own beside the page's internals, on
+// the same document; `reply(message)` answers each message it posts.
+function withBridge(reply, { origin = "hostkit://localhost", top = true, fetchImpl } = {}) {
+  const page = withInternals({ fetchImpl });
+  const posted = [];
+  const bridge = makeContext({ document: page.document, extra: { location: { origin } } });
+  bridge.window.webkit = {
+    messageHandlers: {
+      hostkit: {
+        // Messages arrive as copies, as they would in the host.
+        postMessage: (m) => (posted.push(JSON.parse(JSON.stringify(m))), Promise.resolve(reply(m))),
+      },
+    },
+  };
+  bridge.window.top = top ? bridge.window : {};
+  bridge.run(
+      read("command_bridge.js").replace(
+        "__HOSTKIT_BRIDGE__",
+        JSON.stringify({ origin: "hostkit://localhost", ipcBase: CONFIG.ipcBase, handler: "hostkit" })
+      )
+  );
+  return { ...page, posted };
 }
 
 // A fake internals object that records invocations.
@@ -107,6 +156,58 @@ test("invoke gives binary answers as an ArrayBuffer and defaults args to {}", as
   const answer = await window.__HOSTKIT_INTERNALS__.invoke("x");
   assert.deepEqual([...new Uint8Array(answer)], [9, 8]);
   assert.equal(sent[0].body, "{}");
+});
+
+test("JSON commands take the bridge and answer as by fetch; bytes and own headers go by fetch", async () => {
+  const fetched = [];
+  const answers = {
+    "plugin:app|version": { status: 200, type: "application/json", body: '"0.3.1-beta"' },
+    lx_set_background: { status: 400, type: "application/json", body: '"Command lx_set_background failed"' },
+    test_bytes: { status: 200, type: "application/octet-stream", body: "\u0000\u0001\u00ff" },
+    test_empty: { status: 200, type: "application/json; charset=utf-8", body: "" },
+  };
+  const { window, posted } = withBridge((m) => answers[decodeURIComponent(m.url.slice(CONFIG.ipcBase.length))], {
+    fetchImpl: async (url, init) => {
+      fetched.push(url);
+      return response(200, "application/json", "7");
+    },
+  });
+  const api = window.__HOSTKIT_INTERNALS__;
+  assert.equal(await api.invoke("plugin:app|version", { a: [1, "é"] }), "0.3.1-beta");
+  assert.deepEqual(posted[0], {
+    url: "ipc://localhost/plugin%3Aapp%7Cversion",
+    key: CONFIG.key,
+    origin: "hostkit://localhost",
+    body: '{"a":[1,"é"]}',
+  });
+  await assert.rejects(api.invoke("lx_set_background"), (e) => e === "Command lx_set_background failed");
+  assert.deepEqual([...new Uint8Array(await api.invoke("test_bytes"))], [0, 1, 255]);
+  assert.equal(await api.invoke("test_empty"), null);
+  assert.equal(posted.length, 4);
+  assert.deepEqual(fetched, []);
+
+  assert.equal(await api.invoke("raw", new Uint8Array([1])), 7);
+  assert.equal(await api.invoke("own_headers", {}, { headers: { "X-Caller": "page" } }), 7);
+  window.fetch = (...args) => fetch(...args);
+  assert.equal(await api.invoke("wrapped_fetch", {}), 7);
+  assert.equal(posted.length, 4);
+  assert.deepEqual(fetched, ["ipc://localhost/raw", "ipc://localhost/own_headers", "ipc://localhost/wrapped_fetch"]);
+});
+
+test("the bridge serves only a top frame of its own origin", async () => {
+  for (const where of [{ origin: "http://127.0.0.1:8000" }, { origin: "null" }, { top: false }]) {
+    const fetched = [];
+    const { window, posted } = withBridge(() => ({ status: 200, type: "application/json", body: "1" }), {
+      ...where,
+      fetchImpl: async (url) => {
+        fetched.push(url);
+        return response(403, "application/json", '"refused"');
+      },
+    });
+    await assert.rejects(window.__HOSTKIT_INTERNALS__.invoke("test_record"), (e) => e === "refused");
+    assert.deepEqual(posted, [], JSON.stringify(where));
+    assert.deepEqual(fetched, ["ipc://localhost/test_record"], JSON.stringify(where));
+  }
 });
 
 test("callbacks run by id, once-callbacks only once", () => {
