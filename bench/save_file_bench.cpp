@@ -19,8 +19,8 @@
 
 #include "bench/figure.hpp"
 #include "host/src/save_file.hpp"
-#include "platform/dialogs.hpp"
 #include "shell/app_core.hpp"
+#include "shell/dialogs.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "manifest/app_manifest.hpp"
-#include "platform/gui.hpp"
 #include "shell/app.hpp"
 #include "shell/channels.hpp"
+#include "shell/gui.hpp"
 #include "shell/held_messages.hpp"
 #include "shell/invoke.hpp"
 #include "shell/page_events.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gui.hpp"
+#include "shell/gui.hpp"
 
 namespace hostkit {
 

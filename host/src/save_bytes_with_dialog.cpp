@@ -5,7 +5,7 @@
 #include "host/src/file_name.hpp"
 #include "host/src/replace_file.hpp"
 #include "host/src/save_writes.hpp"
-#include "platform/dialogs.hpp"
+#include "shell/dialogs.hpp"
 #include "util/url.hpp"
 
 namespace host {

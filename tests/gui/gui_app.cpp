@@ -11,10 +11,10 @@
 #include <future>
 #include <thread>
 
+#include "backends/gtk/main_thread.hpp"
 #include "host/src/invoke_handler.hpp"
 #include "host/src/presentation.hpp"
 #include "manifest/app_manifest.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
 #include "shell/builder.hpp"
 #include "shell/plugins/dialog/dialog_plugin.hpp"
 #include "shell/plugins/opener/opener_plugin.hpp"

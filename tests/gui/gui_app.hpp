@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/gtk/gtk_window.hpp"
+#include "backends/gtk/gtk_window.hpp"
 #include "shell/app.hpp"
 #include "tests/support/session_bus.hpp"
 

@@ -5,7 +5,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/gtk/main_thread.hpp"
+#include "backends/gtk/main_thread.hpp"
 #include "tests/gui/gui_app.hpp"
 #include "tests/support/webview_eval.hpp"
 

@@ -1,7 +1,7 @@
 // The "save as" filter matches its extension literally, as GTK's own file
 // filter reads the pattern.
 
-#include "platform/linux/gtk/file_filter_pattern.hpp"
+#include "backends/gtk/file_filter_pattern.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

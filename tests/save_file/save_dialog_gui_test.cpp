@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "backends/gtk/gtk_window.hpp"
+#include "backends/gtk/main_thread.hpp"
 #include "host/src/save_file.hpp"
-#include "platform/linux/gtk/gtk_window.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
 #include "shell/app_core.hpp"
 #include "tests/save_file/save_test_support.hpp"
 

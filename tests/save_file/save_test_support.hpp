@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/dialogs.hpp"
 #include "shell/app.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/invoke.hpp"
 
 namespace save_test {

@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/linux/gtk/gtk_window.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
+#include "backends/gtk/gtk_window.hpp"
+#include "backends/gtk/main_thread.hpp"
 
 namespace testing_support {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 void on_done(GObject* source, GAsyncResult* result, gpointer data) {
   auto* promise = static_cast<std::promise<std::string>*>(data);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-      WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
   if (!value) {
     promise->set_value(std::string("error: ") + (error ? error->message : "unknown"));
     if (error) g_error_free(error);

@@ -3,7 +3,7 @@
 //   {message, title?, kind?: "info"|"warning"|"error",
 //    buttons?: "Ok"|"OkCancel"|"YesNo"|"YesNoCancel"|{ok, cancel}|{yes, no, cancel}}
 
-#include "platform/dialogs.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/invoke.hpp"
 
 namespace hostkit::dialog {

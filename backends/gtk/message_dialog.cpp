@@ -6,8 +6,8 @@
 #include <future>
 #include <vector>
 
-#include "platform/dialogs.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
+#include "backends/gtk/main_thread.hpp"
+#include "shell/dialogs.hpp"
 
 namespace platform {
 namespace {
@@ -61,8 +61,9 @@ util::Result<std::string> show_message_dialog(const MessageDialogRequest& reques
   std::promise<std::string> answer;
   auto future = answer.get_future();
   gtk::post_to_main([&request, &buttons, &answer] {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(request.kind),
-                                               GTK_BUTTONS_NONE, "%s", request.message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(request.kind),
+                               GTK_BUTTONS_NONE, "%s", request.message.c_str());
     if (request.title) gtk_window_set_title(GTK_WINDOW(dialog), request.title->c_str());
     for (size_t i = 0; i < buttons.size(); ++i)
       gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].label.c_str(), static_cast<int>(i));

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/gui.hpp"
+#include "shell/gui.hpp"
 #include "shell/window.hpp"
 
 namespace platform::gtk {

@@ -7,10 +7,10 @@
 #include <future>
 #include <mutex>
 
-#include "platform/dialogs.hpp"
-#include "platform/linux/gtk/file_filter_pattern.hpp"
-#include "platform/linux/gtk/gtk_window.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
+#include "backends/gtk/file_filter_pattern.hpp"
+#include "backends/gtk/gtk_window.hpp"
+#include "backends/gtk/main_thread.hpp"
+#include "shell/dialogs.hpp"
 
 namespace platform {
 namespace {

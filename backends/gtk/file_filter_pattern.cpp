@@ -1,4 +1,4 @@
-#include "platform/linux/gtk/file_filter_pattern.hpp"
+#include "backends/gtk/file_filter_pattern.hpp"
 
 namespace platform::gtk {
 

@@ -14,13 +14,13 @@
 #include <mutex>
 #include <vector>
 
+#include "backends/gtk/gtk_window.hpp"
+#include "backends/gtk/main_thread.hpp"
+#include "backends/gtk/system_theme.hpp"
 #include "platform/folders.hpp"
-#include "platform/gui.hpp"
-#include "platform/linux/gtk/gtk_window.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
-#include "platform/linux/gtk/system_theme.hpp"
 #include "platform/linux/home_folder.hpp"
 #include "platform/linux/private_folder.hpp"
+#include "shell/gui.hpp"
 
 namespace platform {
 namespace gtk {
@@ -198,7 +198,8 @@ class GtkGui final : public Gui {
     // A page that is left ends: the shell drops what it registered, so one
     // kept for going back would come back believing it still listened.
     webkit_settings_set_enable_page_cache(web_settings, FALSE);
-    if (settings.userAgent) webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
+    if (settings.userAgent)
+      webkit_settings_set_user_agent(web_settings, settings.userAgent->c_str());
     // For diagnosing the page (and for tests): console messages to stdout.
     if (const char* log = std::getenv("LORIVEX_LOG_CONSOLE"); log && *log == '1')
       webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);

@@ -1,12 +1,12 @@
-#include "platform/linux/gtk/gtk_window.hpp"
+#include "backends/gtk/gtk_window.hpp"
 
 #include <jsc/jsc.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "platform/linux/gtk/main_thread.hpp"
-#include "platform/linux/gtk/system_theme.hpp"
+#include "backends/gtk/main_thread.hpp"
+#include "backends/gtk/system_theme.hpp"
 
 namespace platform::gtk {
 

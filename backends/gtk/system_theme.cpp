@@ -1,4 +1,4 @@
-#include "platform/linux/gtk/system_theme.hpp"
+#include "backends/gtk/system_theme.hpp"
 
 #include <gtk/gtk.h>
 
