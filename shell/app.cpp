@@ -35,6 +35,8 @@ void AppHandle::run_on_main(std::function<void()> task) const { core_->gui->post
 
 bool AppHandle::on_main_thread() const { return core_->gui->on_main_thread(); }
 
+Dialogs& AppHandle::dialogs() const { return core_->gui->dialogs(); }
+
 Runtime& AppHandle::runtime() const { return core_->runtime(); }
 
 ResourceTable& AppHandle::resources(const std::string& webview_label) const {

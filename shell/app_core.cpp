@@ -4,7 +4,7 @@
 
 namespace hostkit {
 
-AppCore::AppCore(manifest::AppManifest m, std::unique_ptr<platform::Gui> g,
+AppCore::AppCore(manifest::AppManifest m, std::unique_ptr<hostkit::Gui> g,
                  std::vector<std::unique_ptr<Plugin>> p)
     : manifest(std::move(m)), gui(std::move(g)), plugins(std::move(p)), pages(ipc::kAssetOrigin) {}
 

@@ -33,12 +33,12 @@ using WindowEventHandler =
 
 class AppCore {
  public:
-  AppCore(manifest::AppManifest manifest, std::unique_ptr<platform::Gui> gui,
+  AppCore(manifest::AppManifest manifest, std::unique_ptr<hostkit::Gui> gui,
           std::vector<std::unique_ptr<Plugin>> plugins);
   ~AppCore();
 
   const manifest::AppManifest manifest;
-  const std::unique_ptr<platform::Gui> gui;
+  const std::unique_ptr<hostkit::Gui> gui;
   const std::vector<std::unique_ptr<Plugin>> plugins;
 
   InvokeHandler invoke_handler;

@@ -15,7 +15,7 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
   AppHandle app(core);
   for (const auto& settings : core->manifest.config.windowConfigs) {
     if (!settings.create) continue;
-    platform::WebviewOptions options;
+    hostkit::WebviewOptions options;
     options.start_url = start_url_for(settings);
     options.init_script = init_script_for(*core, settings.label, settings.label, invoke_key);
     options.icon = core->manifest.default_window_icon;
@@ -43,7 +43,8 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
 
 }  // namespace
 
-Builder::Builder() : invoke_key_(generate_invoke_key()) {}
+Builder::Builder(GuiFactory make_gui)
+    : make_gui_(std::move(make_gui)), invoke_key_(generate_invoke_key()) {}
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
@@ -71,9 +72,8 @@ Builder& Builder::setup(SetupHandler handler) {
 }
 
 int App::run_loop() {
-  core_->gui->post([core = core_, setup = setup_, key = invoke_key_] {
-    on_loop_ready(core, setup, key);
-  });
+  core_->gui->post(
+      [core = core_, setup = setup_, key = invoke_key_] { on_loop_ready(core, setup, key); });
   const int code = core_->gui->run();
   AppHandle app(core_);
   // The exit event: the plugins' exit work (the geometry is written here).
@@ -90,7 +90,7 @@ util::Error Builder::run(manifest::AppManifest manifest) {
 }
 
 util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest) {
-  auto gui = platform::Gui::create(manifest.config.identifier);
+  auto gui = make_gui_(manifest.config.identifier);
   if (!gui) return gui.error();
   auto core = std::make_shared<AppCore>(std::move(manifest), std::move(*gui), std::move(plugins_));
   core->invoke_handler = std::move(invoke_handler_);
@@ -112,7 +112,7 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
   core->gui->register_scheme(ipc::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
 
   std::weak_ptr<AppCore> weak = core;
-  platform::GuiEvents events;
+  hostkit::GuiEvents events;
   events.window_event = [weak](Window& window, const WindowEvent& event) {
     auto core = weak.lock();
     if (!core) return;

@@ -1,9 +1,9 @@
 #pragma once
-// Native dialogs. Both calls block until the user closes the dialog: call
-// them from a blocking-pool thread, never from the event loop (the
-// implementation builds the dialog through the event loop and waits).
+// Native dialogs, as the back end offers them. Both calls block until the
+// user closes the dialog: call them from a blocking-pool thread, never from
+// the event loop (the back end builds the dialog through the event loop and
+// waits).
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@
 #include "shell/window.hpp"
 #include "util/result.hpp"
 
-namespace platform {
+namespace hostkit {
 
 enum class MessageKind { Info, Warning, Error };
 
@@ -32,8 +32,6 @@ struct MessageDialogRequest {
   std::string owner_window_label;
 };
 
-util::Result<std::string> show_message_dialog(const MessageDialogRequest& request);
-
 struct FileFilter {
   std::string label;
   std::vector<std::string> extensions;  // without the dot
@@ -41,8 +39,8 @@ struct FileFilter {
 
 struct SaveDialogRequest {
   std::string suggested_name;
-  std::vector<FileFilter> filters;         // none: the single type "All Files" (*.*)
-  std::shared_ptr<hostkit::Window> owner;  // modal to it when set
+  std::vector<FileFilter> filters;  // none: the single type "All Files" (*.*)
+  std::shared_ptr<Window> owner;    // modal to it when set
 };
 
 // What the user chose: a file path, or a URL the dialog gave instead.
@@ -51,13 +49,13 @@ struct DialogChoice {
   std::string value;
 };
 
-// Shows the save dialog (built on the event loop) and blocks the calling
-// thread until the user closes it; nullopt when cancelled.
-std::optional<DialogChoice> show_save_dialog(const SaveDialogRequest& request);
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Gives the chosen button's name.
+  virtual util::Result<std::string> show_message_dialog(const MessageDialogRequest& request) = 0;
+  // Shows the save dialog and waits for it; nullopt when cancelled.
+  virtual std::optional<DialogChoice> show_save_dialog(const SaveDialogRequest& request) = 0;
+};
 
-// Tests and benchmarks may answer dialogs without a person: the hook gets
-// the request and gives the choice.
-using SaveDialogStandIn = std::function<std::optional<DialogChoice>(const SaveDialogRequest&)>;
-void set_save_dialog_stand_in(SaveDialogStandIn stand_in);
-
-}  // namespace platform
+}  // namespace hostkit

@@ -1,6 +1,7 @@
 #pragma once
-// The windowing back end: event loop, windows with their web view, custom
-// URL schemes and page scripts. Linux: GTK 3 + WebKitGTK 4.1.
+// The shell's contract with its windowing back end: event loop, windows with
+// their web view, custom URL schemes, page scripts and native dialogs. The
+// program links one back end (Linux: GTK 3 + WebKitGTK 4.1, backends/gtk).
 
 #include <chrono>
 #include <functional>
@@ -10,16 +11,17 @@
 #include <vector>
 
 #include "manifest/app_manifest.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/invoke.hpp"
 #include "shell/window.hpp"
 #include "util/result.hpp"
 
-namespace platform {
+namespace hostkit {
 
 struct SchemeRequest {
   std::string method;
   std::string url;
-  hostkit::Headers headers;
+  Headers headers;
   std::vector<uint8_t> body;
   std::string webview_label;  // the web view that asked
   std::string page_url;       // the address that web view shows now
@@ -28,7 +30,7 @@ struct SchemeRequest {
 struct SchemeResponse {
   int status = 200;
   std::string content_type;  // sent as the Content-Type header too
-  hostkit::Headers headers;
+  Headers headers;
   std::vector<uint8_t> body;
 };
 
@@ -43,11 +45,11 @@ struct WebviewOptions {
 };
 
 struct GuiEvents {
-  std::function<void(hostkit::Window&, const hostkit::WindowEvent&)> window_event;
-  std::function<void(hostkit::Webview&, const hostkit::PageLoadEvent&)> page_load;
+  std::function<void(Window&, const WindowEvent&)> window_event;
+  std::function<void(Webview&, const PageLoadEvent&)> page_load;
   // The process that ran the web view's page died (crashed, killed, out of
   // memory): the web view shows no page until it loads one again.
-  std::function<void(hostkit::Webview&)> page_process_gone;
+  std::function<void(Webview&)> page_process_gone;
   // A window is gone; the shell drops it from its lookup.
   std::function<void(const std::string& label)> window_destroyed;
 };
@@ -56,14 +58,10 @@ class Gui {
  public:
   virtual ~Gui() = default;
 
-  // Initialises the toolkit on the calling thread, which becomes the main thread.
-  // `identifier` names the per-user folders that hold the web view's data.
-  static util::Result<std::unique_ptr<Gui>> create(const std::string& identifier);
-
   virtual void set_events(GuiEvents events) = 0;
   // Serves every request of `scheme` from every web view. Before windows exist.
   virtual void register_scheme(const std::string& scheme, SchemeHandler handler) = 0;
-  virtual util::Result<std::shared_ptr<hostkit::Window>> create_window(
+  virtual util::Result<std::shared_ptr<Window>> create_window(
       const manifest::WindowSettings& settings, const WebviewOptions& options) = 0;
 
   // Runs the event loop until quit(); returns the code given to quit().
@@ -75,6 +73,13 @@ class Gui {
   // Runs `task` on the event loop once `delay` has passed. Any thread.
   virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   virtual bool on_main_thread() const = 0;
+  // The native dialogs; they live as long as the back end.
+  virtual Dialogs& dialogs() = 0;
 };
 
-}  // namespace platform
+// Makes the back end: initialises the toolkit on the calling thread, which
+// becomes the main thread. `identifier` names the per-user folders that hold
+// the web view's data. The program chooses it (e.g. gtk::create_gui).
+using GuiFactory = std::function<util::Result<std::unique_ptr<Gui>>(const std::string& identifier)>;
+
+}  // namespace hostkit

@@ -1,6 +1,6 @@
 #include "backends/gtk/file_filter_pattern.hpp"
 
-namespace platform::gtk {
+namespace gtk {
 
 std::string extension_glob_pattern(std::string_view extension) {
   std::string pattern = "*.";
@@ -11,4 +11,4 @@ std::string extension_glob_pattern(std::string_view extension) {
   return pattern;
 }
 
-}  // namespace platform::gtk
+}  // namespace gtk

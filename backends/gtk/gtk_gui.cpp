@@ -14,17 +14,25 @@
 #include <mutex>
 #include <vector>
 
+#include "backends/gtk/gtk_dialogs.hpp"
+#include "backends/gtk/gtk_gui.hpp"
 #include "backends/gtk/gtk_window.hpp"
 #include "backends/gtk/main_thread.hpp"
 #include "backends/gtk/system_theme.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/home_folder.hpp"
 #include "platform/linux/private_folder.hpp"
-#include "shell/gui.hpp"
 
-namespace platform {
 namespace gtk {
 namespace {
+
+using hostkit::Gui;
+using hostkit::GuiEvents;
+using hostkit::SchemeHandler;
+using hostkit::SchemeRequest;
+using hostkit::SchemeResponder;
+using hostkit::SchemeResponse;
+using hostkit::WebviewOptions;
 
 struct SchemeEntry {
   SchemeHandler handler;
@@ -119,13 +127,13 @@ struct WebFolders {
 // Folders of this user that nobody else may enter: the data under the
 // configuration folder, the cache under the cache folder.
 util::Result<WebFolders> private_web_folders(const std::string& identifier) {
-  auto config = config_dir(identifier);
+  auto config = platform::config_dir(identifier);
   if (!config) return config.error();
-  auto cache = linux_impl::cache_dir(identifier);
+  auto cache = platform::linux_impl::cache_dir(identifier);
   if (!cache) return cache.error();
   WebFolders folders{*config / "webview", *cache};
   for (const auto& folder : {folders.data, folders.cache}) {
-    if (auto made = linux_impl::ensure_private_folder(folder); !made) return made.error();
+    if (auto made = platform::linux_impl::ensure_private_folder(folder); !made) return made.error();
   }
   return folders;
 }
@@ -246,6 +254,7 @@ class GtkGui final : public Gui {
     post_to_main_after(delay, std::move(task));
   }
   bool on_main_thread() const override { return gtk::on_main_thread(); }
+  hostkit::Dialogs& dialogs() override { return dialogs_; }
 
  private:
   static gboolean on_end_signal(gpointer self) {
@@ -266,16 +275,16 @@ class GtkGui final : public Gui {
   // For the desktop's theme announcements; the shell owns the windows.
   std::vector<std::weak_ptr<GtkHostWindow>> windows_;
   int exit_code_ = 0;
+  GtkDialogs dialogs_;
 };
 
 }  // namespace
-}  // namespace gtk
 
-util::Result<std::unique_ptr<Gui>> Gui::create(const std::string& identifier) {
+util::Result<std::unique_ptr<Gui>> create_gui(const std::string& identifier) {
   if (!gtk_init_check(nullptr, nullptr)) return util::make_error("failed to initialize GTK");
-  gtk::mark_main_thread();
-  gtk::capture_system_theme();
-  return std::unique_ptr<Gui>(std::make_unique<gtk::GtkGui>(identifier));
+  mark_main_thread();
+  capture_system_theme();
+  return std::unique_ptr<Gui>(std::make_unique<GtkGui>(identifier));
 }
 
-}  // namespace platform
+}  // namespace gtk

@@ -8,7 +8,7 @@
 #include "backends/gtk/main_thread.hpp"
 #include "backends/gtk/system_theme.hpp"
 
-namespace platform::gtk {
+namespace gtk {
 
 using hostkit::PhysicalPosition;
 using hostkit::PhysicalSize;
@@ -159,7 +159,7 @@ Status GtkHostWebview::toggle_devtools() {
 // ---------------------------------------------------------------- window
 
 GtkHostWindow::GtkHostWindow(const manifest::WindowSettings& s, WebKitWebView* view,
-                             const GuiEvents* events)
+                             const hostkit::GuiEvents* events)
     : label_(s.label),
       events_(events),
       resizable_(s.resizable),
@@ -684,4 +684,4 @@ Status GtkHostWindow::close() {
   });
 }
 
-}  // namespace platform::gtk
+}  // namespace gtk

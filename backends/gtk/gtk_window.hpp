@@ -12,7 +12,7 @@
 #include "shell/gui.hpp"
 #include "shell/window.hpp"
 
-namespace platform::gtk {
+namespace gtk {
 
 class GtkHostWindow;
 
@@ -45,7 +45,7 @@ class GtkHostWindow final : public hostkit::Window,
  public:
   // Builds the window (not shown) on the main thread.
   GtkHostWindow(const manifest::WindowSettings& settings, WebKitWebView* view,
-                const GuiEvents* events);
+                const hostkit::GuiEvents* events);
   ~GtkHostWindow() override;
 
   void attach_signals();
@@ -125,7 +125,7 @@ class GtkHostWindow final : public hostkit::Window,
   GtkWindow* window_ = nullptr;
   GtkCssProvider* css_ = nullptr;
   std::shared_ptr<GtkHostWebview> webview_;
-  const GuiEvents* events_;
+  const hostkit::GuiEvents* events_;
   std::atomic<bool> alive_{true};
   bool resizable_, closable_, minimizable_, maximizable_, always_on_top_;
   GdkWindowState state_ = GdkWindowState(0);
@@ -143,4 +143,4 @@ class GtkHostWindow final : public hostkit::Window,
   bool drag_pending_ = false;  // start_dragging asked; waiting for the pointer to move
 };
 
-}  // namespace platform::gtk
+}  // namespace gtk

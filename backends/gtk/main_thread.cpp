@@ -4,7 +4,7 @@
 
 #include <thread>
 
-namespace platform::gtk {
+namespace gtk {
 namespace {
 
 std::thread::id main_thread_id;
@@ -41,4 +41,4 @@ void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> t
   attach_task(g_timeout_source_new(static_cast<guint>(delay.count())), std::move(task));
 }
 
-}  // namespace platform::gtk
+}  // namespace gtk

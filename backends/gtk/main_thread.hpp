@@ -6,7 +6,7 @@
 #include <future>
 #include <type_traits>
 
-namespace platform::gtk {
+namespace gtk {
 
 bool on_main_thread();
 void mark_main_thread();
@@ -35,4 +35,4 @@ auto run_on_main(F&& fn) -> std::invoke_result_t<F> {
   return future.get();
 }
 
-}  // namespace platform::gtk
+}  // namespace gtk

@@ -6,11 +6,15 @@
 #include <future>
 #include <vector>
 
+#include "backends/gtk/gtk_dialogs.hpp"
 #include "backends/gtk/main_thread.hpp"
-#include "shell/dialogs.hpp"
 
-namespace platform {
+namespace gtk {
 namespace {
+
+using hostkit::MessageButtons;
+using hostkit::MessageDialogRequest;
+using hostkit::MessageKind;
 
 struct Button {
   std::string label;   // shown
@@ -55,12 +59,12 @@ GtkMessageType message_type(MessageKind kind) {
 
 }  // namespace
 
-util::Result<std::string> show_message_dialog(const MessageDialogRequest& request) {
-  if (gtk::on_main_thread()) return util::make_error("message dialogs cannot block the event loop");
+util::Result<std::string> GtkDialogs::show_message_dialog(const MessageDialogRequest& request) {
+  if (on_main_thread()) return util::make_error("message dialogs cannot block the event loop");
   const auto buttons = buttons_for(request.buttons);
   std::promise<std::string> answer;
   auto future = answer.get_future();
-  gtk::post_to_main([&request, &buttons, &answer] {
+  post_to_main([&request, &buttons, &answer] {
     GtkWidget* dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(request.kind),
                                GTK_BUTTONS_NONE, "%s", request.message.c_str());
@@ -78,4 +82,4 @@ util::Result<std::string> show_message_dialog(const MessageDialogRequest& reques
   return future.get();
 }
 
-}  // namespace platform
+}  // namespace gtk

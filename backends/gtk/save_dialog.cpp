@@ -5,24 +5,23 @@
 #include <sys/stat.h>
 
 #include <future>
-#include <mutex>
 
 #include "backends/gtk/file_filter_pattern.hpp"
+#include "backends/gtk/gtk_dialogs.hpp"
 #include "backends/gtk/gtk_window.hpp"
 #include "backends/gtk/main_thread.hpp"
-#include "shell/dialogs.hpp"
 
-namespace platform {
+namespace gtk {
 namespace {
+
+using hostkit::DialogChoice;
+using hostkit::SaveDialogRequest;
 
 // GTK's own texts for the question, so that its translations apply.
 constexpr char kGtkTextDomain[] = "gtk30";
 constexpr char kReplaceQuestion[] = "A file named “%s” already exists.  Do you want to replace it?";
 constexpr char kReplaceDetail[] =
     "The file already exists in “%s”.  Replacing it will overwrite its contents.";
-
-std::mutex stand_in_mutex;
-SaveDialogStandIn stand_in;
 
 struct DialogRun {
   std::shared_ptr<hostkit::Window> owner;
@@ -32,7 +31,7 @@ struct DialogRun {
 
 // The owner's GTK window while it is still open.
 GtkWindow* parent_window(const std::shared_ptr<hostkit::Window>& owner) {
-  auto* window = dynamic_cast<gtk::GtkHostWindow*>(owner.get());
+  auto* window = dynamic_cast<GtkHostWindow*>(owner.get());
   return window && window->alive() ? window->gtk_window() : nullptr;
 }
 
@@ -141,7 +140,7 @@ void open_dialog(const SaveDialogRequest& request, DialogRun* run) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.label.c_str());
     for (const auto& ext : f.extensions)
-      gtk_file_filter_add_pattern(filter, gtk::extension_glob_pattern(ext).c_str());
+      gtk_file_filter_add_pattern(filter, extension_glob_pattern(ext).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
   }
   if (!request.filters.empty() && !request.filters.front().extensions.empty())
@@ -152,23 +151,11 @@ void open_dialog(const SaveDialogRequest& request, DialogRun* run) {
 
 }  // namespace
 
-void set_save_dialog_stand_in(SaveDialogStandIn hook) {
-  std::lock_guard lock(stand_in_mutex);
-  stand_in = std::move(hook);
-}
-
-std::optional<DialogChoice> show_save_dialog(const SaveDialogRequest& request) {
-  SaveDialogStandIn answer;
-  {
-    std::lock_guard lock(stand_in_mutex);
-    answer = stand_in;
-  }
-  // Called outside the lock: saves run at once, each with its own dialog.
-  if (answer) return answer(request);
+std::optional<DialogChoice> GtkDialogs::show_save_dialog(const SaveDialogRequest& request) {
   auto* run = new DialogRun{};
   auto future = run->choice.get_future();
-  gtk::post_to_main([request, run] { open_dialog(request, run); });
+  post_to_main([request, run] { open_dialog(request, run); });
   return future.get();
 }
 
-}  // namespace platform
+}  // namespace gtk

@@ -10,11 +10,11 @@
 #include "platform/linux/color_scheme_portal.hpp"
 #include "util/ascii.hpp"
 
-namespace platform::gtk {
+namespace gtk {
 namespace {
 
-using linux_impl::ColorScheme;
 using manifest::Theme;
+using platform::linux_impl::ColorScheme;
 
 // Long enough for a running portal on a busy machine (a missing one answers
 // at once through the bus), short enough that a hung one holds the window
@@ -31,7 +31,7 @@ struct Desktop {
 
 Desktop desktop;
 std::optional<Theme> applied_preference;
-std::unique_ptr<linux_impl::ColorSchemePortal> portal;
+std::unique_ptr<platform::linux_impl::ColorSchemePortal> portal;
 std::function<void(Theme)> theme_listener;
 
 bool contains_dark(const char* text) {
@@ -68,7 +68,8 @@ void capture_system_theme() {
   // GTK_THEME=Name:dark selects the dark variant without touching the settings.
   if (const char* env = std::getenv("GTK_THEME")) desktop.theme_name_dark |= contains_dark(env);
 
-  portal = std::make_unique<linux_impl::ColorSchemePortal>(kPortalTimeout, on_portal_scheme);
+  portal =
+      std::make_unique<platform::linux_impl::ColorSchemePortal>(kPortalTimeout, on_portal_scheme);
   desktop.portal = portal->scheme();
   // The page's prefers-color-scheme follows GTK's switch.
   apply_theme_preference(std::nullopt);
@@ -89,4 +90,4 @@ void on_system_theme_changed(std::function<void(Theme)> listener) {
   theme_listener = std::move(listener);
 }
 
-}  // namespace platform::gtk
+}  // namespace gtk

@@ -7,7 +7,7 @@
 
 #include "manifest/window_settings.hpp"
 
-namespace platform::gtk {
+namespace gtk {
 
 // Reads the desktop's own preference (the settings portal first, then GTK's
 // settings) and follows the portal's announcements from then on. Call once
@@ -21,4 +21,4 @@ void apply_theme_preference(std::optional<manifest::Theme> theme);
 // an empty function removes it.
 void on_system_theme_changed(std::function<void(manifest::Theme)> listener);
 
-}  // namespace platform::gtk
+}  // namespace gtk

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 manifest::Scope program_scope() {
   manifest::Scope scope;
   for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"})
@@ -57,7 +56,7 @@ TEST(OpenerScope, DenialsWinAndOpenerFailuresPassThrough) {
   EXPECT_EQ(status.error_message(), "no handler");
 }
 
-util::Result<platform::MessageDialogRequest> read(const std::string& args) {
+util::Result<hostkit::MessageDialogRequest> read(const std::string& args) {
   auto request = test::make_request("plugin:dialog|message", test::json_body(args),
                                     std::make_shared<test::Answer>());
   request.responder.resolve(nullptr);
@@ -65,7 +64,7 @@ util::Result<platform::MessageDialogRequest> read(const std::string& args) {
 }
 
 TEST(DialogMessage, Arguments) {
-  using Preset = platform::MessageButtons::Preset;
+  using Preset = hostkit::MessageButtons::Preset;
   auto alert = read(R"({"message":"Saved"})").value();
   EXPECT_EQ(alert.message, "Saved");
   EXPECT_EQ(alert.buttons.preset, Preset::Ok);
@@ -73,7 +72,7 @@ TEST(DialogMessage, Arguments) {
 
   auto confirm = read(R"({"message":"Delete?","buttons":"OkCancel","kind":"warning"})").value();
   EXPECT_EQ(confirm.buttons.preset, Preset::OkCancel);
-  EXPECT_EQ(confirm.kind, platform::MessageKind::Warning);
+  EXPECT_EQ(confirm.kind, hostkit::MessageKind::Warning);
 
   auto custom = read(R"({"message":"?","buttons":{"ok":"Keep","cancel":"Drop"}})").value();
   EXPECT_EQ(custom.buttons.preset, Preset::Custom);

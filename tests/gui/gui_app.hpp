@@ -35,8 +35,8 @@ struct GuiApp {
   std::atomic<int> record_calls{0};
   std::atomic<bool> loop_ended{false};
 
-  platform::gtk::GtkHostWindow& window() const;
-  platform::gtk::GtkHostWebview& webview() const;
+  gtk::GtkHostWindow& window() const;
+  gtk::GtkHostWebview& webview() const;
 };
 
 // The running application (valid while the tests run).

@@ -8,7 +8,7 @@
 
 namespace {
 
-using platform::gtk::extension_glob_pattern;
+using gtk::extension_glob_pattern;
 
 bool gtk_filter_lists(const std::string& pattern, const std::string& file_name) {
   GtkFileFilter* filter = GTK_FILE_FILTER(g_object_ref_sink(gtk_file_filter_new()));

@@ -8,6 +8,6 @@
 
 namespace hostkit::dialog {
 
-util::Result<platform::MessageDialogRequest> read_message_args(const InvokeRequest& request);
+util::Result<hostkit::MessageDialogRequest> read_message_args(const InvokeRequest& request);
 
 }  // namespace hostkit::dialog
