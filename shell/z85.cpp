@@ -1,11 +1,8 @@
 #include "shell/z85.hpp"
 
 #include <array>
-#include <random>
 
-#if defined(__linux__)
-#include <sys/random.h>
-#endif
+#include "platform/random.hpp"
 
 namespace hostkit {
 
@@ -63,18 +60,7 @@ util::Result<std::vector<uint8_t>> z85_decode(std::string_view text) {
 
 std::string generate_invoke_key() {
   std::vector<uint8_t> bytes(16);
-  size_t filled = 0;
-#if defined(__linux__)
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got <= 0) break;
-    filled += static_cast<size_t>(got);
-  }
-#endif
-  if (filled < bytes.size()) {
-    std::random_device device;  // the OS source on every supported platform
-    for (auto& b : bytes) b = static_cast<uint8_t>(device());
-  }
+  platform::random_bytes(bytes);
   return z85_encode(bytes).value();
 }
 

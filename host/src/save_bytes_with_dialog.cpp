@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "host/src/file_name.hpp"
-#include "host/src/replace_file.hpp"
 #include "host/src/save_writes.hpp"
+#include "platform/replace_file.hpp"
 #include "shell/dialogs.hpp"
 #include "util/url.hpp"
 
@@ -42,10 +42,12 @@ util::Result<bool> save_bytes_with_dialog(const hostkit::AppHandle& app, std::st
   if (!path) return std::move(path).error();
   const auto ticket = save_writes().begin();
   if (!ticket) return util::make_error(std::string(kProgramEndingText));
-  const WriteSyscall write = [](int fd, const void* data, size_t size) {
+  const platform::WriteSyscall write = [](int fd, const void* data, size_t size) {
     return save_writes().write(fd, data, size);
   };
-  if (auto written = replace_file_contents(*path, bytes, write); !written)
+  if (auto written =
+          platform::replace_file_contents(*path, bytes, platform::InPlaceWrite::kAllowed, write);
+      !written)
     return std::move(written).error();
   return true;
 }

@@ -14,7 +14,7 @@
 
 #include "util/result.hpp"
 
-namespace host {
+namespace platform {
 
 // Raised by a write that makes no progress (the system accepted no bytes).
 inline constexpr std::string_view kShortWriteText = "failed to write whole buffer";
@@ -22,13 +22,15 @@ inline constexpr std::string_view kShortWriteText = "failed to write whole buffe
 // The write(2) the writer uses; a seam so that tests can fail a write part-way.
 using WriteSyscall = std::function<ssize_t(int fd, const void* data, size_t size)>;
 
-// The system's message for `error_number` followed by " (os error N)".
-std::string os_error_text(int error_number);
+// Whether a target that cannot be replaced through a new file (a device, a
+// pipe, a file in a folder the user may not write to) takes the bytes in
+// place, or is left alone with an error (a file the program keeps for itself).
+enum class InPlaceWrite { kAllowed, kRefused };
 
 // Makes `target` hold exactly `bytes`, creating it when absent.
 // - Links of the last component are followed here, so that a link stays a
 //   link; one that another user planted in a shared folder is refused
-//   (see link_following.hpp).
+//   (see linux/link_following.hpp).
 // - An existing target must be writable now: a read-only or locked file fails
 //   with the system's error text and is left alone.
 // - A regular file is replaced through a new file in the same folder,
@@ -39,9 +41,19 @@ std::string os_error_text(int error_number);
 //   content; a process killed while writing leaves nothing behind.
 // - Where no file can be created beside the target (a folder the user may not
 //   write to) and for anything but a regular file (a device, a pipe), the
-//   bytes are written into the target in place.
+//   bytes are written into the target in place; with InPlaceWrite::kRefused
+//   such a target is left alone and the write fails.
 util::Status replace_file_contents(const std::filesystem::path& target,
                                    std::span<const uint8_t> bytes,
+                                   InPlaceWrite in_place = InPlaceWrite::kAllowed,
                                    const WriteSyscall& write_syscall = {});
 
-}  // namespace host
+// The same for text.
+inline util::Status replace_file_contents(const std::filesystem::path& target,
+                                          std::string_view text,
+                                          InPlaceWrite in_place = InPlaceWrite::kAllowed) {
+  return replace_file_contents(
+      target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), in_place);
+}
+
+}  // namespace platform

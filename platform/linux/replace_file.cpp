@@ -1,4 +1,4 @@
-#include "host/src/replace_file.hpp"
+#include "platform/replace_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "host/src/link_following.hpp"
+#include "platform/linux/link_following.hpp"
+#include "platform/linux/os_error.hpp"
 
-namespace host {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,6 +30,9 @@ constexpr size_t kStagingSize = 256 * 1024;
 constexpr int kTemporaryNameAttempts = 100;
 
 ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+
+using linux_impl::follow_final_links;
+using linux_impl::os_error_text;
 
 util::Error os_error(int error_number) { return util::make_error(os_error_text(error_number)); }
 
@@ -167,15 +171,8 @@ void sync_folder(const fs::path& folder) {
 
 }  // namespace
 
-std::string os_error_text(int error_number) {
-  char buffer[256];
-  // GNU strerror_r may return a static text instead of filling the buffer.
-  const char* message = ::strerror_r(error_number, buffer, sizeof buffer);
-  return std::string(message) + " (os error " + std::to_string(error_number) + ")";
-}
-
 util::Status replace_file_contents(const fs::path& target, std::span<const uint8_t> bytes,
-                                   const WriteSyscall& write_syscall) {
+                                   InPlaceWrite in_place, const WriteSyscall& write_syscall) {
   const WriteSyscall& write_fn = write_syscall ? write_syscall : WriteSyscall(system_write);
 
   auto followed = follow_final_links(target);
@@ -187,7 +184,12 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) return os_error(errno);
   if (exists) {
-    if (!S_ISREG(existing.st_mode)) return write_in_place(path, bytes, write_fn);
+    if (!S_ISREG(existing.st_mode)) {
+      // Renaming over a device or a pipe would replace that node itself.
+      if (in_place == InPlaceWrite::kRefused)
+        return util::make_error("not a regular file: " + path.string());
+      return write_in_place(path, bytes, write_fn);
+    }
     // Renaming needs only the folder's permission; the file's own must hold too.
     FileDescriptor probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!probe.valid()) return os_error(errno);
@@ -195,7 +197,7 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
 
   NewContent content;
   if (const int error_number = create_new_content(folder, content); error_number != 0) {
-    if (error_number == EACCES || error_number == EPERM)
+    if ((error_number == EACCES || error_number == EPERM) && in_place == InPlaceWrite::kAllowed)
       return write_in_place(path, bytes, write_fn);
     return os_error(error_number);
   }
@@ -224,4 +226,4 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
   return {};
 }
 
-}  // namespace host
+}  // namespace platform

@@ -5,12 +5,14 @@
 
 #include <csignal>
 
-#include "shell/plugins/window_state/file_io.hpp"
+#include "platform/read_file.hpp"
+#include "platform/replace_file.hpp"
 #include "tests/window_state/temp_folder.hpp"
 
-namespace window_state {
+namespace platform {
 namespace {
 
+namespace testing = window_state::testing;
 using testing::TempFolder;
 
 constexpr size_t kLimit = 1024;
@@ -42,11 +44,11 @@ class FileSizeLimit {
   void (*old_handler_)(int) = nullptr;
 };
 
-TEST(ReplaceFileContent, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
+TEST(ReplaceOwnFile, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
   TempFolder folder;
   const auto file = folder / ".window-state.json";
   testing::write_text(file, std::string(1000, 'o'));
-  ASSERT_TRUE(replace_file_content(file, "{}").ok());
+  ASSERT_TRUE(replace_file_contents(file, "{}", InPlaceWrite::kRefused).ok());
   EXPECT_EQ(testing::read_text(file), "{}");
   EXPECT_EQ(entries_in(folder.path()), 1u);
   auto read = read_file_content(file, kLimit);
@@ -54,7 +56,7 @@ TEST(ReplaceFileContent, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(*read, "{}");
 }
 
-TEST(ReplaceFileContent, KeepsALinkAndThePermissionsOfTheOldFile) {
+TEST(ReplaceOwnFile, KeepsALinkAndThePermissionsOfTheOldFile) {
   TempFolder folder;
   const auto target = folder / "dotfiles-window-state.json";
   const auto link = folder / ".window-state.json";
@@ -63,7 +65,7 @@ TEST(ReplaceFileContent, KeepsALinkAndThePermissionsOfTheOldFile) {
       target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::create_symlink(target, link);
 
-  ASSERT_TRUE(replace_file_content(link, "new").ok());
+  ASSERT_TRUE(replace_file_contents(link, "new", InPlaceWrite::kRefused).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(testing::read_text(target), "new");
   EXPECT_EQ(std::filesystem::status(target).permissions(),
@@ -71,40 +73,40 @@ TEST(ReplaceFileContent, KeepsALinkAndThePermissionsOfTheOldFile) {
   EXPECT_EQ(entries_in(folder.path()), 2u);
 }
 
-TEST(ReplaceFileContent, FailedWriteKeepsTheOldFile) {
+TEST(ReplaceOwnFile, FailedWriteKeepsTheOldFile) {
   TempFolder folder;
   const auto file = folder / ".window-state.json";
   const std::string old_text = "{\n  \"main\": [1, 1, 0, 0, 0, 0, false, true, true, false]\n}";
   testing::write_text(file, old_text);
   {
     FileSizeLimit limit(16);
-    auto status = replace_file_content(file, std::string(4096, 'n'));
+    auto status = replace_file_contents(file, std::string(4096, 'n'), InPlaceWrite::kRefused);
     EXPECT_FALSE(status.ok());
   }
   EXPECT_EQ(testing::read_text(file), old_text);
   EXPECT_EQ(entries_in(folder.path()), 1u) << "the temporary file was left behind";
 }
 
-TEST(ReplaceFileContent, UnwritableFolderKeepsTheOldFile) {
+TEST(ReplaceOwnFile, UnwritableFolderKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
   TempFolder folder;
   const auto file = folder / ".window-state.json";
   testing::write_text(file, "old");
   std::filesystem::permissions(
       folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_FALSE(replace_file_content(file, "new").ok());
+  EXPECT_FALSE(replace_file_contents(file, "new", InPlaceWrite::kRefused).ok());
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
   EXPECT_EQ(testing::read_text(file), "old");
   EXPECT_EQ(entries_in(folder.path()), 1u);
 }
 
-TEST(ReplaceFileContent, LinkToSomethingOtherThanAFileIsLeftAlone) {
+TEST(ReplaceOwnFile, LinkToSomethingOtherThanAFileIsLeftAlone) {
   TempFolder folder;
   const auto fifo = folder / "pipe";
   const auto link = folder / ".window-state.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_symlink(fifo, link);
-  EXPECT_FALSE(replace_file_content(link, "new").ok());
+  EXPECT_FALSE(replace_file_contents(link, "new", InPlaceWrite::kRefused).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_EQ(entries_in(folder.path()), 2u);
@@ -140,4 +142,4 @@ TEST(ReadFileContent, ReadsOnlyARegularFileWithinTheLimitAndNeverWaits) {
 }
 
 }  // namespace
-}  // namespace window_state
+}  // namespace platform

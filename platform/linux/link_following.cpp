@@ -1,4 +1,4 @@
-#include "host/src/link_following.hpp"
+#include "platform/linux/link_following.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/src/replace_file.hpp"
+#include "platform/linux/os_error.hpp"
 
-namespace host {
+namespace platform::linux_impl {
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,4 +63,4 @@ util::Result<fs::path> follow_final_links(const fs::path& target) {
   }
 }
 
-}  // namespace host
+}  // namespace platform::linux_impl

@@ -13,7 +13,7 @@
 
 #include "util/result.hpp"
 
-namespace host {
+namespace platform::linux_impl {
 
 inline constexpr std::string_view kForeignLinkText =
     "the chosen file is a symbolic link that another user owns in a shared folder; it is not "
@@ -37,4 +37,4 @@ bool may_follow_link(const LinkInFolder& link);
 // kForeignLinkText for a link the rule refuses.
 util::Result<std::filesystem::path> follow_final_links(const std::filesystem::path& target);
 
-}  // namespace host
+}  // namespace platform::linux_impl
