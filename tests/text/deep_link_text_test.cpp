@@ -135,7 +135,7 @@ TEST(DeepLinkPayload, EventScriptCarriesTheListVerbatim) {
   EXPECT_EQ(
       deep_link_event_script(compact_json_list({"lorivex:Open"})),
       "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: [\"lorivex:Open\"] }))");
-  EXPECT_EQ(emit_script(compact_json_list({"lorivex:a\"b\\c", "lorivex:x"})),
+  EXPECT_EQ(deep_link_event_script(compact_json_list({"lorivex:a\"b\\c", "lorivex:x"})),
             "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: "
             "[\"lorivex:a\\\"b\\\\c\",\"lorivex:x\"] }))");
 }
