@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "shell/plugins/deep_link/command_line_test.hpp"
+#include "shell/plugins/deep_link/command_line_link.hpp"
 #include "shell/plugins/deep_link/compact_json_list.hpp"
 #include "shell/plugins/deep_link/deep_link_payload.hpp"
 #include "shell/plugins/deep_link/deep_link_settings.hpp"

@@ -1,4 +1,4 @@
-#include "shell/plugins/deep_link/command_line_test.hpp"
+#include "shell/plugins/deep_link/command_line_link.hpp"
 
 #include <algorithm>
 
