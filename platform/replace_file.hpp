@@ -24,7 +24,9 @@ using WriteSyscall = std::function<ssize_t(int fd, const void* data, size_t size
 
 // Whether a target that cannot be replaced through a new file (a device, a
 // pipe, a file in a folder the user may not write to) takes the bytes in
-// place, or is left alone with an error (a file the program keeps for itself).
+// place. kRefused, for a file the program keeps for itself: nothing is ever
+// written in place; an odd file at the name itself is replaced by the new
+// one, one behind a link is left alone with an error.
 enum class InPlaceWrite { kAllowed, kRefused };
 
 // Makes `target` hold exactly `bytes`, creating it when absent.

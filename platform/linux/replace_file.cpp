@@ -185,14 +185,16 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
   if (!exists && errno != ENOENT) return os_error(errno);
   if (exists) {
     if (!S_ISREG(existing.st_mode)) {
-      // Renaming over a device or a pipe would replace that node itself.
-      if (in_place == InPlaceWrite::kRefused)
-        return util::make_error("not a regular file: " + path.string());
-      return write_in_place(path, bytes, write_fn);
+      if (in_place == InPlaceWrite::kAllowed) return write_in_place(path, bytes, write_fn);
+      // An odd file at the name itself makes way for the new one; renaming
+      // over the target of a link (say, to /dev/null) would replace that
+      // node itself.
+      if (path != target) return util::make_error("not a regular file: " + path.string());
+    } else {
+      // Renaming needs only the folder's permission; the file's own must hold too.
+      FileDescriptor probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+      if (!probe.valid()) return os_error(errno);
     }
-    // Renaming needs only the folder's permission; the file's own must hold too.
-    FileDescriptor probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (!probe.valid()) return os_error(errno);
   }
 
   NewContent content;

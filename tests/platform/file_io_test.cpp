@@ -112,6 +112,15 @@ TEST(ReplaceOwnFile, LinkToSomethingOtherThanAFileIsLeftAlone) {
   EXPECT_EQ(entries_in(folder.path()), 2u);
 }
 
+TEST(ReplaceOwnFile, OddFileAtTheNameItselfMakesWay) {
+  TempFolder folder;
+  const auto file = folder / ".window-state.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  ASSERT_TRUE(replace_file_contents(file, "{}", InPlaceWrite::kRefused).ok());
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_EQ(testing::read_text(file), "{}");
+}
+
 TEST(ReadFileContent, MissingFileOrFolderIsAnError) {
   TempFolder folder;
   EXPECT_FALSE(read_file_content(folder / "absent", kLimit).ok());
