@@ -7,6 +7,7 @@ lorivex_embed_assets(lorivex_ipc_bench_assets DIR ${CMAKE_CURRENT_SOURCE_DIR}/ip
 
 add_executable(bare_webview bare_webview.cpp)
 target_link_libraries(bare_webview PRIVATE PkgConfig::IPC_BENCH_WEBKIT)
+target_include_directories(bare_webview PRIVATE ${CMAKE_SOURCE_DIR})
 
 add_executable(ipc_bench ipc_bench.cpp ${CMAKE_SOURCE_DIR}/tests/support/webview_eval.cpp)
 target_link_libraries(ipc_bench PRIVATE lorivex_shell lorivex_gtk lorivex_manifest

@@ -15,9 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backends/gtk/gtk_gui.hpp"
 #include "bench/figure.hpp"
 #include "bench/ipc_bench_script.hpp"
 #include "manifest/app_manifest.hpp"
+#include "platform/program_icon.hpp"
 #include "shell/builder.hpp"
 #include "tests/support/webview_eval.hpp"
 
@@ -36,9 +38,11 @@ bool bench_invoke_handler(hostkit::AppHandle&, hostkit::InvokeRequest& request) 
 }
 
 nlohmann::json measure_ours() {
-  hostkit::Builder builder;
+  hostkit::Builder builder(gtk::create_gui);
   builder.invoke_handler(bench_invoke_handler);
-  auto app = builder.build(manifest::build_app_manifest(manifest::ipc_bench_assets()));
+  auto app = builder.build(
+      manifest::build_app_manifest(manifest::ipc_bench_assets(), platform::load_program_icon())
+          .value());
   if (!app) return {{"error", app.error_message()}};
   auto handle = (*app)->handle();
   nlohmann::json result;

@@ -4,13 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include "manifest/app_manifest.hpp"
+#include "platform/program_icon.hpp"
 
 namespace {
 
 void BM_BuildAppManifest(benchmark::State& state) {
   const auto& assets = manifest::program_asset_table();
   for (auto _ : state) {
-    manifest::AppManifest built = manifest::build_app_manifest(assets);
+    // The program loads its icon on the same thread, just before.
+    auto built = manifest::build_app_manifest(assets, platform::load_program_icon());
     benchmark::DoNotOptimize(built);
   }
 }

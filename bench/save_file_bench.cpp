@@ -19,8 +19,9 @@
 
 #include "bench/figure.hpp"
 #include "host/src/save_file.hpp"
-#include "platform/dialogs.hpp"
 #include "shell/app_core.hpp"
+#include "shell/dialogs.hpp"
+#include "tests/support/stand_in_gui.hpp"
 
 namespace {
 
@@ -105,6 +106,22 @@ SaveRun save_once(hostkit::AppHandle& app, const fs::path& target) {
   return run;
 }
 
+// Answers every save dialog with one file.
+class FixedChoice final : public hostkit::Dialogs {
+ public:
+  explicit FixedChoice(fs::path target) : target_(std::move(target)) {}
+  util::Result<std::string> show_message_dialog(const hostkit::MessageDialogRequest&) override {
+    return util::make_error("no message dialogs here");
+  }
+  std::optional<hostkit::DialogChoice> show_save_dialog(
+      const hostkit::SaveDialogRequest&) override {
+    return hostkit::DialogChoice{hostkit::DialogChoice::Kind::Path, target_.string()};
+  }
+
+ private:
+  fs::path target_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,13 +130,11 @@ int main(int argc, char** argv) {
   const fs::path target = folder / "lorivex-save-bench.png";
   const fs::path dd_target = folder / "lorivex-save-bench-dd.bin";
 
+  FixedChoice dialogs(target);
   hostkit::AppHandle app(std::make_shared<hostkit::AppCore>(
-      manifest::AppManifest{}, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+      manifest::AppManifest{}, std::make_unique<test_support::StandInGui>(dialogs),
+      std::vector<std::unique_ptr<hostkit::Plugin>>{}));
   app.runtime();  // started before measuring
-  platform::set_save_dialog_stand_in([&](const platform::SaveDialogRequest&) {
-    return std::optional<platform::DialogChoice>(
-        platform::DialogChoice{platform::DialogChoice::Kind::Path, target.string()});
-  });
   const fs::path dd_source = write_dd_source(folder, kBodySize, kBodyByte);
 
   // Saves and dd take turns so that both meet the same state of the disk.
@@ -131,7 +146,6 @@ int main(int argc, char** argv) {
     peak_extra_mb = std::max(peak_extra_mb, save.extra_mb);
     dd_seconds.push_back(time_dd(dd_source, dd_target));
   }
-  platform::set_save_dialog_stand_in({});
   fs::remove(dd_source);
 
   const double body_mb = static_cast<double>(kBodySize) / kMegabyte;

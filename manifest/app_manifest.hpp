@@ -42,9 +42,11 @@ struct AppManifest {
 // Name copies the product name; the version text is parsed as a semantic version.
 util::Result<PackageInfo> build_package_info(const AppConfig& config);
 
-// Builds the manifest from the compiled-in table. Called once, on the
-// manifest thread. A built-in value that does not parse or compile stops the
-// process through the fail-fast path (it cannot happen with sound values).
-AppManifest build_app_manifest(const EmbeddedAssetTable& assets);
+// Builds the manifest from the compiled-in table and the program's icon (the
+// caller loads it; none: windows get no default icon). Called once, on the
+// manifest thread. A built-in value that does not parse or compile gives its
+// error (it cannot happen with sound values); the caller stops at once.
+util::Result<AppManifest> build_app_manifest(const EmbeddedAssetTable& assets,
+                                             std::optional<Icon> default_window_icon);
 
 }  // namespace manifest

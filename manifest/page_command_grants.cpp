@@ -94,21 +94,4 @@ util::Result<PagePermissions> build_page_permissions() {
   return permissions;
 }
 
-bool opener_url_allowed(const PageCommandGrants& grants, const std::string& url) {
-  auto scope = grants.plugin_scopes.find("opener");
-  if (scope == grants.plugin_scopes.end()) return false;
-
-  auto entry_matches = [&](const nlohmann::json& entry) {
-    if (!entry.is_object()) return false;
-    auto it = entry.find("url");
-    if (it == entry.end() || !it->is_string()) return false;
-    auto pattern = WildcardPattern::compile(it->get<std::string>());
-    return pattern.ok() && pattern->matches(url);
-  };
-  if (std::any_of(scope->second.deny.begin(), scope->second.deny.end(), entry_matches)) {
-    return false;
-  }
-  return std::any_of(scope->second.allow.begin(), scope->second.allow.end(), entry_matches);
-}
-
 }  // namespace manifest

@@ -83,8 +83,4 @@ util::Result<PagePermissions> build_page_permissions();
 // The permission catalogue, one entry per group in ascending key order.
 std::vector<PermissionCatalogueEntry> build_permission_catalogue();
 
-// The opener plugin's address scope: deny entries first, then the allow
-// entries; each entry's "url" is a wildcard pattern over the whole address.
-bool opener_url_allowed(const PageCommandGrants& grants, const std::string& url);
-
 }  // namespace manifest

@@ -1,6 +1,5 @@
 #include "shell/app.hpp"
 
-#include "platform/main_loop.hpp"
 #include "shell/app_core.hpp"
 #include "shell/page_lifecycle.hpp"
 
@@ -33,10 +32,12 @@ void AppHandle::emit(const std::string& event, const std::string& payload) {
 }
 
 void AppHandle::run_on_main(std::function<void()> task) const {
-  platform::post_to_main(std::move(task));
+  core_->post_to_main(std::move(task));
 }
 
-bool AppHandle::on_main_thread() const { return platform::on_main_thread(); }
+bool AppHandle::on_main_thread() const { return core_->on_main_thread(); }
+
+Dialogs& AppHandle::dialogs() const { return core_->gui()->dialogs(); }
 
 Runtime& AppHandle::runtime() const { return core_->runtime(); }
 

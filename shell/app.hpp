@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "manifest/app_manifest.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/window.hpp"
 
 namespace hostkit {
@@ -43,6 +44,9 @@ class AppHandle {
   // never inline.
   void run_on_main(std::function<void()> task) const;
   bool on_main_thread() const;
+  // The back end's native dialogs; they block, so call them from the
+  // blocking pool.
+  Dialogs& dialogs() const;
 
   Runtime& runtime() const;
   // The resource table of a web view (created on first use).

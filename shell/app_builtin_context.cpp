@@ -17,8 +17,6 @@ const manifest::PackageInfo& AppBuiltinContext::package_info() const {
 
 const manifest::AppConfig& AppBuiltinContext::config() const { return core_->manifest.config; }
 
-std::optional<std::string> AppBuiltinContext::bundle_type() const { return std::nullopt; }
-
 PageEvents& AppBuiltinContext::page_events() { return core_->page_events; }
 
 void AppBuiltinContext::eval(const std::string& webview_label, const std::string& script) {

@@ -17,7 +17,6 @@ class AppBuiltinContext final : public BuiltinContext {
   std::vector<std::shared_ptr<Window>> windows() override;
   const manifest::PackageInfo& package_info() const override;
   const manifest::AppConfig& config() const override;
-  std::optional<std::string> bundle_type() const override;
   PageEvents& page_events() override;
   void eval(const std::string& webview_label, const std::string& script) override;
   void emit_to_host(const std::string& event, const nlohmann::json& payload) override;

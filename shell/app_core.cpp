@@ -4,8 +4,51 @@
 
 namespace hostkit {
 
+AppCore::AppCore(manifest::AppManifest m, std::unique_ptr<Gui> g,
+                 std::vector<std::unique_ptr<Plugin>> p)
+    : AppCore(std::move(m), std::move(p)) {
+  if (g) attach_gui(std::move(g));
+}
+
 AppCore::AppCore(manifest::AppManifest m, std::vector<std::unique_ptr<Plugin>> p)
     : manifest(std::move(m)), plugins(std::move(p)), pages(ipc::kAssetOrigin) {}
+
+void AppCore::attach_gui(std::unique_ptr<Gui> gui) {
+  std::lock_guard lock(gui_mutex_);
+  gui_ = std::move(gui);
+  // In the order they were posted, before anything posted from now on.
+  for (auto& early : early_tasks_) {
+    if (early.delay.count() > 0)
+      gui_->post_after(early.delay, std::move(early.task));
+    else
+      gui_->post(std::move(early.task));
+  }
+  early_tasks_.clear();
+}
+
+Gui* AppCore::gui() const {
+  std::lock_guard lock(gui_mutex_);
+  return gui_.get();
+}
+
+void AppCore::post_to_main(std::function<void()> task) {
+  post_to_main_after(std::chrono::milliseconds(0), std::move(task));
+}
+
+void AppCore::post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  std::lock_guard lock(gui_mutex_);
+  if (!gui_)
+    early_tasks_.push_back({delay, std::move(task)});
+  else if (delay.count() > 0)
+    gui_->post_after(delay, std::move(task));
+  else
+    gui_->post(std::move(task));
+}
+
+bool AppCore::on_main_thread() const {
+  Gui* back_end = gui();
+  return back_end && back_end->on_main_thread();
+}
 
 AppCore::~AppCore() = default;
 

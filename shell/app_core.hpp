@@ -2,6 +2,7 @@
 // The application's shared state behind every AppHandle.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,9 +11,9 @@
 #include <vector>
 
 #include "manifest/app_manifest.hpp"
-#include "platform/gui.hpp"
 #include "shell/app.hpp"
 #include "shell/channels.hpp"
+#include "shell/gui.hpp"
 #include "shell/held_messages.hpp"
 #include "shell/invoke.hpp"
 #include "shell/page_events.hpp"
@@ -33,6 +34,9 @@ using WindowEventHandler =
 
 class AppCore {
  public:
+  // `gui` may come later (attach_gui) or never (tests that need none).
+  AppCore(manifest::AppManifest manifest, std::unique_ptr<Gui> gui,
+          std::vector<std::unique_ptr<Plugin>> plugins);
   AppCore(manifest::AppManifest manifest, std::vector<std::unique_ptr<Plugin>> plugins);
   ~AppCore();
 
@@ -41,8 +45,16 @@ class AppCore {
 
   // The windowing back end, started after the plugins' set-up (so a second
   // instance never starts it). Null until then, and in tests that need none.
-  void attach_gui(std::unique_ptr<platform::Gui> gui) { gui_ = std::move(gui); }
-  platform::Gui* gui() const { return gui_.get(); }
+  // Work posted to the loop before then waits and goes to the loop at once.
+  void attach_gui(std::unique_ptr<Gui> gui);
+  Gui* gui() const;
+
+  // The shell's one way onto the event loop: runs `task` there, later (never
+  // inline). Any thread, also before the back end has started.
+  void post_to_main(std::function<void()> task);
+  void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task);
+  // False before the back end has started.
+  bool on_main_thread() const;
 
   InvokeHandler invoke_handler;
   PageLoadHandler page_load_handler;
@@ -80,7 +92,13 @@ class AppCore {
 
  private:
   mutable std::mutex mutex_;
-  std::unique_ptr<platform::Gui> gui_;
+  mutable std::mutex gui_mutex_;
+  std::unique_ptr<Gui> gui_;
+  struct EarlyTask {
+    std::chrono::milliseconds delay;
+    std::function<void()> task;
+  };
+  std::vector<EarlyTask> early_tasks_;
   std::unique_ptr<Runtime> runtime_;
   std::map<std::string, std::shared_ptr<Window>> windows_;
   struct Listener {

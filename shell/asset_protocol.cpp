@@ -84,13 +84,7 @@ std::string page_content_security_policy(const manifest::AppConfig& config,
       it->second += d.text;
     }
   }
-  std::string policy;
-  for (const auto& [name, sources] : directives) {
-    if (!policy.empty()) policy += "; ";
-    policy += name;
-    if (!sources.empty()) policy += ' ' + sources;
-  }
-  return policy;
+  return manifest::render_csp_policy(directives);
 }
 
 util::Result<AssetResponse> serve_embedded_asset(const manifest::EmbeddedAssetTable& table,

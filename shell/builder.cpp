@@ -1,6 +1,5 @@
 #include "shell/builder.hpp"
 
-#include "platform/main_loop.hpp"
 #include "platform/process.hpp"
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_lifecycle.hpp"
@@ -17,11 +16,11 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
   AppHandle app(core);
   for (const auto& settings : core->manifest.config.windowConfigs) {
     if (!settings.create) continue;
-    platform::WebviewOptions options;
+    hostkit::WebviewOptions options;
     options.start_url = start_url_for(settings);
     options.init_script = init_script_for(*core, settings.label, settings.label, invoke_key);
     options.command_bridge_script =
-        command_bridge_script(ipc::kAssetOrigin, ipc::kIpcBase, platform::kCommandBridgeHandler);
+        command_bridge_script(ipc::kAssetOrigin, ipc::kIpcBase, kCommandBridgeHandler);
     options.command_bridge_scheme = ipc::kIpcScheme;
     options.icon = core->manifest.default_window_icon;
     auto window = core->gui()->create_window(settings, options);
@@ -48,7 +47,8 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
 
 }  // namespace
 
-Builder::Builder() : invoke_key_(generate_invoke_key()) {}
+Builder::Builder(GuiFactory make_gui)
+    : make_gui_(std::move(make_gui)), invoke_key_(generate_invoke_key()) {}
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
@@ -76,7 +76,7 @@ Builder& Builder::setup(SetupHandler handler) {
 }
 
 int App::run_loop() {
-  platform::post_to_main(
+  core_->post_to_main(
       [core = core_, setup = setup_, key = invoke_key_] { on_loop_ready(core, setup, key); });
   const int code = core_->gui()->run();
   AppHandle app(core_);
@@ -112,14 +112,14 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
     }
   }
 
-  auto gui = platform::Gui::create(core->manifest.config.identifier);
+  auto gui = make_gui_(core->manifest.config.identifier);
   if (!gui) return gui.error();
   core->attach_gui(std::move(*gui));
   core->gui()->register_scheme(kAssetScheme, make_asset_scheme_handler(core));
   core->gui()->register_scheme(ipc::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
 
   std::weak_ptr<AppCore> weak = core;
-  platform::GuiEvents events;
+  hostkit::GuiEvents events;
   events.window_event = [weak](Window& window, const WindowEvent& event) {
     auto core = weak.lock();
     if (!core) return;

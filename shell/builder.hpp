@@ -8,6 +8,7 @@
 
 #include "manifest/app_manifest.hpp"
 #include "shell/app_core.hpp"
+#include "shell/gui.hpp"
 #include "shell/plugin.hpp"
 #include "util/result.hpp"
 
@@ -32,7 +33,8 @@ class App {
 
 class Builder {
  public:
-  Builder();
+  // `make_gui` makes the back end when the application is built.
+  explicit Builder(GuiFactory make_gui);
 
   // Only appends; nothing of the plugin runs before run().
   Builder& plugin(std::unique_ptr<Plugin> plugin);
@@ -52,6 +54,7 @@ class Builder {
   util::Error run(manifest::AppManifest manifest);
 
  private:
+  GuiFactory make_gui_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_;
   PageLoadHandler page_load_handler_;

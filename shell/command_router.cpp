@@ -4,11 +4,10 @@
 #include "shell/app_core.hpp"
 #include "shell/builtin/builtin_context.hpp"
 #include "shell/channels.hpp"
+#include "shell/ipc_protocol.hpp"
 
 namespace hostkit {
 namespace {
-
-constexpr char kPluginPrefix[] = "plugin:";
 
 manifest::CommandCheck check(const AppCore& core, const InvokeRequest& request) {
   manifest::CommandCheckInput input;
@@ -20,23 +19,14 @@ manifest::CommandCheck check(const AppCore& core, const InvokeRequest& request) 
   return manifest::check_page_command(core.manifest.permissions, input);
 }
 
-void route_plugin_command(const std::shared_ptr<AppCore>& core, InvokeRequest& request) {
+void route_plugin_command(const std::shared_ptr<AppCore>& core, InvokeRequest& request,
+                          const ipc::PluginCommand& name) {
   if (request.command == kChannelFetchCommand) {
-    core->channels.handle_fetch(request);  // exempt from the grant check
+    core->channels.handle_fetch(request);
     return;
   }
-  auto verdict = check(*core, request);
-  if (!verdict.allowed) {
-    request.responder.reject(verdict.refusal);
-    return;
-  }
-  request.granted_by = std::move(verdict.granted_by);
-  // "plugin:<group>|<command>"
-  const std::string rest = request.command.substr(sizeof(kPluginPrefix) - 1);
-  const auto bar = rest.find('|');
-  const std::string group = rest.substr(0, bar);
-  const std::string command = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
-
+  const std::string& group = name.group;
+  const std::string& command = name.command;
   AppBuiltinContext context(core);
   if (handle_builtin_command(context, group, command, request)) return;
   AppHandle app(core);
@@ -51,18 +41,17 @@ void route_plugin_command(const std::shared_ptr<AppCore>& core, InvokeRequest& r
 }  // namespace
 
 void route_page_command(const std::shared_ptr<AppCore>& core, InvokeRequest request) {
-  if (request.command.rfind(kPluginPrefix, 0) == 0) {
-    route_plugin_command(core, request);
+  // The grants decide every command, the channel's own and the
+  // application's included.
+  auto verdict = check(*core, request);
+  if (!verdict.allowed) {
+    request.responder.reject(verdict.refusal);
     return;
   }
-  // The application's own commands: checked only for a remote page, or
-  // when the grants control them.
-  if (request.origin == manifest::CallerOrigin::Remote ||
-      core->manifest.permissions.grants.app_commands_controlled) {
-    if (auto verdict = check(*core, request); !verdict.allowed) {
-      request.responder.reject(verdict.refusal);
-      return;
-    }
+  request.granted_by = std::move(verdict.granted_by);
+  if (auto plugin_command = ipc::split_plugin_command(request.command)) {
+    route_plugin_command(core, request, *plugin_command);
+    return;
   }
   const std::string name = request.command;
   AppHandle app(core);

@@ -1,6 +1,5 @@
 #include "shell/page_lifecycle.hpp"
 
-#include "platform/main_loop.hpp"
 #include "shell/app_core.hpp"
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_scripts.hpp"
@@ -43,10 +42,10 @@ void reload_start_page(const std::shared_ptr<AppCore>& core, const std::string& 
 }
 
 void on_main(const std::shared_ptr<AppCore>& core, std::function<void()> task) {
-  if (platform::on_main_thread())
+  if (core->on_main_thread())
     task();
   else
-    platform::post_to_main(std::move(task));
+    core->post_to_main(std::move(task));
 }
 
 }  // namespace
@@ -75,7 +74,7 @@ void note_page_process_gone(const std::shared_ptr<AppCore>& core, Webview& webvi
   forget_page(*core, label);
   const auto pause = core->reload_backoff[label].schedule(ReloadBackoff::Clock::now());
   if (!pause) return;
-  platform::post_to_main_after(*pause, [core, label] { reload_start_page(core, label); });
+  core->post_to_main_after(*pause, [core, label] { reload_start_page(core, label); });
 }
 
 void eval_in_current_page(const std::shared_ptr<AppCore>& core, const std::string& webview_label,

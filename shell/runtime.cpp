@@ -142,8 +142,6 @@ void Runtime::run_blocking(std::function<void()> work,
   }
 }
 
-unsigned Runtime::worker_count() const { return static_cast<unsigned>(impl_->workers.size()); }
-
 unsigned Runtime::blocking_threads() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->blocking_alive;

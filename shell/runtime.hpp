@@ -40,7 +40,6 @@ class Runtime {
                  });
   }
 
-  unsigned worker_count() const;
   unsigned blocking_threads() const;  // started so far and still alive
 
  private:

@@ -20,8 +20,8 @@ std::string url_path(const std::string& url) {
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-platform::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
-  platform::SchemeResponse out;
+hostkit::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
+  hostkit::SchemeResponse out;
   out.status = response.status;
   out.content_type = response.content_type();
   for (auto& [name, value] : response.headers) {
@@ -54,16 +54,16 @@ std::string start_url_for(const manifest::WindowSettings& settings) {
   return std::string(ipc::kAssetOrigin) + path;
 }
 
-platform::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) {
+hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) {
   std::weak_ptr<AppCore> weak = core;
-  return [weak](platform::SchemeRequest&& request, platform::SchemeResponder respond) {
+  return [weak](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
     auto core = weak.lock();
     if (!core) return;
     // Decoding can take a while for the large bundles: off the main thread.
     core->runtime().spawn([core, path = url_path(request.url), respond] {
       auto served =
           shell::serve_embedded_asset(*core->manifest.assets, core->manifest.config, path);
-      platform::SchemeResponse response;
+      hostkit::SchemeResponse response;
       if (!served) {
         response.status = 404;
         response.content_type = "text/plain";
@@ -80,10 +80,10 @@ platform::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core)
   };
 }
 
-platform::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
-                                                    std::string invoke_key) {
+hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
+                                                   std::string invoke_key) {
   std::weak_ptr<AppCore> weak = core;
-  return [weak, invoke_key](platform::SchemeRequest&& request, platform::SchemeResponder respond) {
+  return [weak, invoke_key](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
     auto core = weak.lock();
     if (!core) return;
     ipc::SchemeRequest source;

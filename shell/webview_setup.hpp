@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gui.hpp"
+#include "shell/gui.hpp"
 
 namespace hostkit {
 
@@ -21,8 +21,8 @@ std::string init_script_for(AppCore& core, const std::string& window_label,
 // The address a window's page opens with.
 std::string start_url_for(const manifest::WindowSettings& settings);
 
-platform::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core);
-platform::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
-                                                    std::string invoke_key);
+hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core);
+hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
+                                                   std::string invoke_key);
 
 }  // namespace hostkit

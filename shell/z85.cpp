@@ -1,11 +1,6 @@
 #include "shell/z85.hpp"
 
-#include <array>
-#include <random>
-
-#if defined(__linux__)
-#include <sys/random.h>
-#endif
+#include "platform/random.hpp"
 
 namespace hostkit {
 
@@ -13,16 +8,6 @@ namespace {
 
 constexpr char kAlphabet[] =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
-
-int decode_char(char c) {
-  static const std::array<int, 256> table = [] {
-    std::array<int, 256> t{};
-    t.fill(-1);
-    for (int i = 0; i < 85; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = i;
-    return t;
-  }();
-  return table[static_cast<unsigned char>(c)];
-}
 
 }  // namespace
 
@@ -43,38 +28,9 @@ util::Result<std::string> z85_encode(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-util::Result<std::vector<uint8_t>> z85_decode(std::string_view text) {
-  if (text.size() % 5 != 0) return util::make_error("z85: input length is not a multiple of 5");
-  std::vector<uint8_t> out;
-  out.reserve(text.size() / 5 * 4);
-  for (size_t i = 0; i < text.size(); i += 5) {
-    uint64_t value = 0;
-    for (size_t j = 0; j < 5; ++j) {
-      const int digit = decode_char(text[i + j]);
-      if (digit < 0) return util::make_error("z85: invalid character");
-      value = value * 85 + static_cast<uint64_t>(digit);
-    }
-    if (value > 0xffffffffu) return util::make_error("z85: group out of range");
-    for (int shift = 24; shift >= 0; shift -= 8)
-      out.push_back(static_cast<uint8_t>(value >> shift));
-  }
-  return out;
-}
-
 std::string generate_invoke_key() {
   std::vector<uint8_t> bytes(16);
-  size_t filled = 0;
-#if defined(__linux__)
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got <= 0) break;
-    filled += static_cast<size_t>(got);
-  }
-#endif
-  if (filled < bytes.size()) {
-    std::random_device device;  // the OS source on every supported platform
-    for (auto& b : bytes) b = static_cast<uint8_t>(device());
-  }
+  platform::random_bytes(bytes);
   return z85_encode(bytes).value();
 }
 

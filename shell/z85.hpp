@@ -1,10 +1,9 @@
 #pragma once
-// Z85 (ZeroMQ's Base85 variant): 4 bytes <-> 5 printable characters, and
+// Z85 (ZeroMQ's Base85 variant): 4 bytes -> 5 printable characters, and
 // the page-command channel key drawn from the system's random source.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "util/result.hpp"
@@ -13,8 +12,6 @@ namespace hostkit {
 
 // `bytes.size()` must be a multiple of 4.
 util::Result<std::string> z85_encode(const std::vector<uint8_t>& bytes);
-// `text.size()` must be a multiple of 5, every character from the alphabet.
-util::Result<std::vector<uint8_t>> z85_decode(std::string_view text);
 
 // 16 random bytes from the system's random source as 20 Z85 characters; a
 // new key every process.

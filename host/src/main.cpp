@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "backends/gtk/gtk_gui.hpp"
 #include "host/src/app_setup.hpp"
 #include "host/src/invoke_handler.hpp"
 #include "host/src/plugin_wiring.hpp"
@@ -9,6 +10,7 @@
 #include "manifest/app_manifest.hpp"
 #include "platform/common/named_thread.hpp"
 #include "platform/process.hpp"
+#include "platform/program_icon.hpp"
 #include "shell/builder.hpp"
 
 namespace host {
@@ -20,7 +22,7 @@ constexpr size_t kManifestThreadStack = 8 * 1024 * 1024;
 }  // namespace
 
 void host_main() {
-  hostkit::Builder builder;
+  hostkit::Builder builder(gtk::create_gui);
   register_plugins(builder);
   builder.invoke_handler(app_invoke_handler)
       .on_page_load(on_main_page_load)
@@ -29,15 +31,19 @@ void host_main() {
 
   // The manifest is built on a thread of its own with a large stack; the
   // main thread only waits for it.
-  std::optional<manifest::AppManifest> manifest;
-  const auto started = platform::run_on_named_thread(
-      kManifestThreadName, kManifestThreadStack,
-      [&] { manifest.emplace(manifest::build_app_manifest(manifest::program_asset_table())); });
+  std::optional<util::Result<manifest::AppManifest>> manifest;
+  const auto started =
+      platform::run_on_named_thread(kManifestThreadName, kManifestThreadStack, [&] {
+        // A missing or unreadable icon leaves the window without one.
+        manifest.emplace(manifest::build_app_manifest(manifest::program_asset_table(),
+                                                      platform::load_program_icon()));
+      });
   if (!started) {
     platform::fail_fast("unable to create thread with 8MiB stack: " + started.error_message());
   }
+  if (!*manifest) platform::fail_fast(manifest->error_message());
 
-  const util::Error failure = builder.run(std::move(*manifest));
+  const util::Error failure = builder.run(std::move(manifest->value()));
   platform::fail_fast("failed to run Lorivex desktop: " + failure.message);
 }
 

@@ -3,14 +3,13 @@
 // when the desktop's theme changes, when it becomes visible, and how it is
 // brought to the front.
 
+#include "host/src/background_colours.hpp"
 #include "shell/app.hpp"
 #include "shell/window.hpp"
 
 namespace host {
 
 inline constexpr char kMainLabel[] = "main";
-inline constexpr hostkit::Rgba kDarkBackground{20, 20, 20, 255};
-inline constexpr hostkit::Rgba kLightBackground{246, 245, 242, 255};
 
 // The window steps of the set-up step: system theme colour, no decorations,
 // and the timer thread that shows "main" after 4 seconds.

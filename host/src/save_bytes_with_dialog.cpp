@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "host/src/file_name.hpp"
-#include "host/src/replace_file.hpp"
 #include "host/src/save_writes.hpp"
-#include "platform/dialogs.hpp"
+#include "platform/replace_file.hpp"
+#include "shell/dialogs.hpp"
 #include "util/url.hpp"
 
 namespace host {
@@ -14,9 +14,9 @@ namespace {
 // The dialog is modal to "main" whichever window asked.
 constexpr char kOwnerWindowLabel[] = "main";
 
-platform::SaveDialogRequest save_dialog_request(const hostkit::AppHandle& app,
-                                                const std::string& file_name) {
-  platform::SaveDialogRequest request;
+hostkit::SaveDialogRequest save_dialog_request(const hostkit::AppHandle& app,
+                                               const std::string& file_name) {
+  hostkit::SaveDialogRequest request;
   request.suggested_name = file_name;
   // No filter: the dialog lists "All Files" itself.
   if (auto extension = file_name_extension(file_name))
@@ -25,8 +25,8 @@ platform::SaveDialogRequest save_dialog_request(const hostkit::AppHandle& app,
   return request;
 }
 
-util::Result<std::filesystem::path> chosen_path(const platform::DialogChoice& choice) {
-  if (choice.kind == platform::DialogChoice::Kind::Path) return std::filesystem::path(choice.value);
+util::Result<std::filesystem::path> chosen_path(const hostkit::DialogChoice& choice) {
+  if (choice.kind == hostkit::DialogChoice::Kind::Path) return std::filesystem::path(choice.value);
   auto path = util::url_to_file_path(choice.value);
   if (!path) return util::make_error(std::string(kUrlNotPathText));
   return path;
@@ -36,16 +36,18 @@ util::Result<std::filesystem::path> chosen_path(const platform::DialogChoice& ch
 
 util::Result<bool> save_bytes_with_dialog(const hostkit::AppHandle& app, std::string file_name,
                                           hostkit::Bytes bytes) {
-  const auto choice = platform::show_save_dialog(save_dialog_request(app, file_name));
+  const auto choice = app.dialogs().show_save_dialog(save_dialog_request(app, file_name));
   if (!choice) return false;
   auto path = chosen_path(*choice);
   if (!path) return std::move(path).error();
   const auto ticket = save_writes().begin();
   if (!ticket) return util::make_error(std::string(kProgramEndingText));
-  const WriteSyscall write = [](int fd, const void* data, size_t size) {
+  const platform::WriteSyscall write = [](int fd, const void* data, size_t size) {
     return save_writes().write(fd, data, size);
   };
-  if (auto written = replace_file_contents(*path, bytes, write); !written)
+  if (auto written =
+          platform::replace_file_contents(*path, bytes, platform::InPlaceWrite::kAllowed, write);
+      !written)
     return std::move(written).error();
   return true;
 }

@@ -2,14 +2,13 @@
 // lx_set_background: keeps the window's theme and background colour in step
 // with the look the page shows.
 
+#include "host/src/background_colours.hpp"
 #include "shell/invoke.hpp"
 #include "shell/window.hpp"
 
 namespace host {
 
 inline constexpr char kSetBackgroundCommand[] = "lx_set_background";
-inline constexpr hostkit::Rgba kDarkBackground{20, 20, 20, 255};
-inline constexpr hostkit::Rgba kLightBackground{246, 245, 242, 255};
 inline constexpr char kNotWebviewWindowText[] =
     "the calling webview does not belong to a webview window";
 

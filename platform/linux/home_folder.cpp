@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace platform::linux_impl {
@@ -13,9 +12,9 @@ bool usable_folder_name(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-util::Result<std::filesystem::path> home_folder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::filesystem::path(home);
+util::Result<std::filesystem::path> home_folder(const EnvLookup& env) {
+  const auto home = env("HOME");
+  if (home && (*home)[0] == '/') return std::filesystem::path(*home);
   const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
   passwd entry{};
@@ -27,12 +26,20 @@ util::Result<std::filesystem::path> home_folder() {
   return util::make_error("the user's home folder could not be determined");
 }
 
+util::Result<std::filesystem::path> home_folder() { return home_folder(process_environment()); }
+
+std::filesystem::path xdg_base_folder(const char* variable, const char* fallback,
+                                      const EnvLookup& env, const std::filesystem::path& home) {
+  const auto value = env(variable);
+  if (value && (*value)[0] == '/') return std::filesystem::path(*value);
+  return home / fallback;
+}
+
 util::Result<std::filesystem::path> xdg_base_folder(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && value[0] == '/') return std::filesystem::path(value);
-  auto home = home_folder();
+  const EnvLookup env = process_environment();
+  auto home = home_folder(env);
   if (!home) return home.error();
-  return *home / fallback;
+  return xdg_base_folder(variable, fallback, env, *home);
 }
 
 util::Result<std::filesystem::path> program_folder(const char* variable, const char* fallback,

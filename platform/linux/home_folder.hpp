@@ -4,15 +4,20 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base_folders.hpp"
 #include "util/result.hpp"
 
 namespace platform::linux_impl {
 
 // $HOME when absolute, else the home folder of the user's passwd entry.
+util::Result<std::filesystem::path> home_folder(const EnvLookup& env);
 util::Result<std::filesystem::path> home_folder();
 
-// $<variable> when it holds an absolute path, else home + `fallback`
+// $<variable> when it holds an absolute path, else `home` / `fallback`
 // (e.g. "XDG_CONFIG_HOME", ".config").
+std::filesystem::path xdg_base_folder(const char* variable, const char* fallback,
+                                      const EnvLookup& env, const std::filesystem::path& home);
+// The same in the process's environment and home folder.
 util::Result<std::filesystem::path> xdg_base_folder(const char* variable, const char* fallback);
 
 // A name that stays one folder (or file) inside its parent: not empty, no

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "platform/linux/atomic_file.hpp"
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/home_folder.hpp"
 #include "platform/process.hpp"
+#include "platform/replace_file.hpp"
 #include "platform/scheme_registration.hpp"
 #include "util/utf8.hpp"
 
@@ -60,9 +60,8 @@ util::Status register_url_scheme(const std::string& scheme, const std::string& i
   const fs::path applications = *data_home / "applications";
   if (auto made = ensure_folder(applications); !made) return made;
   const std::string desktop_id = scheme_handler_file_name(identifier, scheme);
-  if (auto written =
-          write_file_atomically(applications / desktop_id,
-                                scheme_handler_desktop_entry(identifier, scheme, exe_text), 0644);
+  if (auto written = replace_file_contents(
+          applications / desktop_id, scheme_handler_desktop_entry(identifier, scheme, exe_text));
       !written) {
     return written;
   }
@@ -70,21 +69,14 @@ util::Status register_url_scheme(const std::string& scheme, const std::string& i
   auto config_home = xdg_base_folder("XDG_CONFIG_HOME", ".config");
   if (!config_home) return config_home.error();
   if (auto made = ensure_folder(*config_home); !made) return made;
-  fs::path mimeapps = *config_home / "mimeapps.list";
-  // A linked mimeapps.list (kept with the user's dotfiles) stays a link. A
-  // missing one is no error: it is created below.
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(mimeapps, error))) {
-    mimeapps = fs::weakly_canonical(mimeapps, error);
-    if (error)
-      return util::make_error("cannot resolve " + mimeapps.string() + ": " + error.message());
-  }
+  // A linked mimeapps.list (kept with the user's dotfiles) is read through
+  // its link and replaced behind it, so it stays a link. A missing one is no
+  // error: it is created.
+  const fs::path mimeapps = *config_home / "mimeapps.list";
   auto current = read_if_present(mimeapps);
   if (!current) return current.error();
-  struct stat info {};
-  const unsigned mode = ::stat(mimeapps.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0644;
-  return write_file_atomically(mimeapps, with_default_scheme_handler(*current, scheme, desktop_id),
-                               mode);
+  return replace_file_contents(mimeapps, with_default_scheme_handler(*current, scheme, desktop_id),
+                               InPlaceWrite::kRefused);
 }
 
 }  // namespace platform

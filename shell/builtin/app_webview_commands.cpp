@@ -19,8 +19,8 @@ bool handle_app_command(BuiltinContext& context, const std::string& command,
   } else if (command == "hostkit_version") {
     answer(request, nlohmann::json(kHostkitVersion));
   } else if (command == "bundle_type") {
-    auto type = context.bundle_type();
-    answer(request, type ? nlohmann::json(*type) : nlohmann::json(nullptr));
+    // Not an installer-made bundle kind the shell knows of.
+    answer(request, nlohmann::json(nullptr));
   } else if (command == "supports_multiple_windows") {
     answer(request, nlohmann::json(true));
   } else if (command == "register_listener" || command == "remove_listener") {

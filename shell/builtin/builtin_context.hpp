@@ -30,8 +30,6 @@ class BuiltinContext {
 
   virtual const manifest::PackageInfo& package_info() const = 0;
   virtual const manifest::AppConfig& config() const = 0;
-  // How the program was packaged ("deb", "nsis", ...), if known.
-  virtual std::optional<std::string> bundle_type() const { return std::nullopt; }
 
   virtual PageEvents& page_events() = 0;
   // Runs a script in a web view without waiting.

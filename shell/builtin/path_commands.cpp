@@ -1,23 +1,15 @@
 #include "shell/builtin/path_commands.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 
+#include "platform/base_folders.hpp"
+#include "platform/process.hpp"
 #include "shell/builtin/builtin_args.hpp"
 #include "shell/builtin/group_handlers.hpp"
 
 namespace hostkit::builtin {
 
 namespace fs = std::filesystem;
-
-EnvLookup process_environment() {
-  return [](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (!value || !*value) return std::nullopt;
-    return std::string(value);
-  };
-}
 
 std::string path_normalize(const std::string& path) {
   if (path.empty()) return ".";
@@ -75,104 +67,6 @@ util::Result<std::string> path_extname(const std::string& path) {
 
 namespace {
 
-// "$HOME/Downloads" style values of user-dirs.dirs.
-std::optional<std::string> user_dir(const std::string& key, const std::string& home,
-                                    const std::string& config_home) {
-  std::ifstream file(config_home + "/user-dirs.dirs");
-  std::string line;
-  const std::string prefix = key + "=";
-  while (std::getline(file, line)) {
-    if (!line.starts_with(prefix)) continue;
-    std::string value = line.substr(prefix.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
-    if (value.starts_with("$HOME")) value = home + value.substr(5);
-    if (value.empty() || value[0] != '/') return std::nullopt;
-    return value;
-  }
-  return std::nullopt;
-}
-
-std::string self_executable_dir() {
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.parent_path().string();
-}
-
-}  // namespace
-
-util::Result<std::string> resolve_base_directory(int directory, const std::string& identifier,
-                                                 const EnvLookup& env) {
-  const auto home = env("HOME");
-  if (!home) return util::make_error("unknown path: HOME is not set");
-  auto xdg = [&](const char* name, const std::string& fallback) {
-    auto value = env(name);
-    return value && (*value)[0] == '/' ? *value : *home + fallback;
-  };
-  const std::string config = xdg("XDG_CONFIG_HOME", "/.config");
-  const std::string data = xdg("XDG_DATA_HOME", "/.local/share");
-  const std::string cache = xdg("XDG_CACHE_HOME", "/.cache");
-  auto from_user_dirs = [&](const char* key) -> util::Result<std::string> {
-    if (auto dir = user_dir(key, *home, config)) return *dir;
-    return util::make_error(std::string("unknown path: ") + key + " is not configured");
-  };
-
-  switch (static_cast<BaseDirectory>(directory)) {
-    case BaseDirectory::Audio:
-      return from_user_dirs("XDG_MUSIC_DIR");
-    case BaseDirectory::Cache:
-      return cache;
-    case BaseDirectory::Config:
-      return config;
-    case BaseDirectory::Data:
-    case BaseDirectory::LocalData:
-      return data;
-    case BaseDirectory::Document:
-      return from_user_dirs("XDG_DOCUMENTS_DIR");
-    case BaseDirectory::Download:
-      return from_user_dirs("XDG_DOWNLOAD_DIR");
-    case BaseDirectory::Picture:
-      return from_user_dirs("XDG_PICTURES_DIR");
-    case BaseDirectory::Public:
-      return from_user_dirs("XDG_PUBLICSHARE_DIR");
-    case BaseDirectory::Video:
-      return from_user_dirs("XDG_VIDEOS_DIR");
-    case BaseDirectory::Template:
-      return from_user_dirs("XDG_TEMPLATES_DIR");
-    case BaseDirectory::Desktop:
-      return from_user_dirs("XDG_DESKTOP_DIR");
-    case BaseDirectory::Resource: {
-      const std::string dir = self_executable_dir();
-      if (dir.empty()) return util::make_error("unknown path: the program's folder");
-      return dir;
-    }
-    case BaseDirectory::Temp:
-      return env("TMPDIR").value_or("/tmp");
-    case BaseDirectory::AppConfig:
-      return config + "/" + identifier;
-    case BaseDirectory::AppData:
-    case BaseDirectory::AppLocalData:
-      return data + "/" + identifier;
-    case BaseDirectory::AppCache:
-      return cache + "/" + identifier;
-    case BaseDirectory::AppLog:
-      return data + "/" + identifier + "/logs";
-    case BaseDirectory::Executable:
-      return xdg("XDG_BIN_HOME", "/.local/bin");
-    case BaseDirectory::Font:
-      return data + "/fonts";
-    case BaseDirectory::Home:
-      return *home;
-    case BaseDirectory::Runtime: {
-      if (auto runtime = env("XDG_RUNTIME_DIR")) return *runtime;
-      return util::make_error("unknown path: XDG_RUNTIME_DIR is not set");
-    }
-  }
-  return util::make_error("unknown base directory " + std::to_string(directory));
-}
-
-namespace {
-
 util::Result<std::vector<std::string>> string_list(const std::string& command,
                                                    const InvokeBody& body, const char* key) {
   auto found = ArgReader(command, body).required(key);
@@ -196,17 +90,15 @@ JsonResult run_path_command(BuiltinContext& context, const std::string& command,
     auto parts = string_list(command, body, "paths");
     if (!parts) return std::move(parts).error();
     if (command == "join") return nlohmann::json(path_join(*parts));
-    std::error_code error;
-    const std::string cwd = fs::current_path(error).string();
-    return nlohmann::json(path_resolve(*parts, cwd));
+    return nlohmann::json(path_resolve(*parts, platform::current_dir_utf8()));
   }
   if (command == "resolve_directory") {
     auto directory = required_u32(command, body, "directory");
     if (!directory) return std::move(directory).error();
     auto sub = args.optional_string("path");
     if (!sub) return std::move(sub).error();
-    auto base = resolve_base_directory(static_cast<int>(*directory), context.config().identifier,
-                                       process_environment());
+    auto base = platform::resolve_base_directory(
+        static_cast<int>(*directory), context.config().identifier, platform::process_environment());
     if (!base) return std::move(base).error();
     return nlohmann::json(*sub && !(*sub)->empty() ? path_join({*base, **sub}) : *base);
   }

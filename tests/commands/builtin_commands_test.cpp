@@ -183,10 +183,28 @@ TEST(BuiltinDispatch, EveryGrantedCommandHasAHandler) {
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu",
-       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-        "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-        "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-        "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
       {"path",
        {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
         "resolve_directory", "resolve_external_bin"}},
@@ -194,13 +212,39 @@ TEST(BuiltinDispatch, EveryGrantedCommandHasAHandler) {
       {"webview",
        {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
       {"window",
-       {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position",
-        "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
-        "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-        "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-        "is_resizable", "is_visible", "minimize", "monitor_from_point", "outer_position",
-        "outer_size", "primary_monitor", "scale_factor", "scene_identifier",
-        "set_background_color", "set_theme", "start_dragging", "theme", "title",
+       {"activity_name",
+        "available_monitors",
+        "close",
+        "current_monitor",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "minimize",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "scene_identifier",
+        "set_background_color",
+        "set_theme",
+        "start_dragging",
+        "theme",
+        "title",
         "toggle_maximize"}},
   };
   size_t count = 0;
@@ -307,37 +351,6 @@ TEST(PathCommands, PureFunctions) {
   EXPECT_EQ(path_extname("/a/b.tar.gz").value(), "gz");
   EXPECT_FALSE(path_extname("/a/.bashrc").ok());
   EXPECT_FALSE(path_extname("/a/b").ok());
-}
-
-TEST(PathCommands, BaseDirectories) {
-  using namespace hostkit::builtin;
-  const std::string config_home = ::testing::TempDir() + "/lorivex-xdg";
-  std::filesystem::create_directories(config_home);
-  std::ofstream(config_home + "/user-dirs.dirs")
-      << "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\nXDG_MUSIC_DIR=\"/srv/music\"\n";
-  const std::map<std::string, std::string> env = {{"HOME", "/home/u"},
-                                                  {"XDG_CONFIG_HOME", config_home}};
-  const EnvLookup lookup = [&](const std::string& name) -> std::optional<std::string> {
-    auto it = env.find(name);
-    return it == env.end() ? std::nullopt : std::optional(it->second);
-  };
-  const std::string id = "app.lorivex.desktop";
-  const std::pair<BaseDirectory, std::string> cases[] = {
-      {BaseDirectory::Home, "/home/u"},
-      {BaseDirectory::Config, config_home},
-      {BaseDirectory::AppConfig, config_home + "/" + id},
-      {BaseDirectory::AppData, "/home/u/.local/share/" + id},
-      {BaseDirectory::AppCache, "/home/u/.cache/" + id},
-      {BaseDirectory::AppLog, "/home/u/.local/share/" + id + "/logs"},
-      {BaseDirectory::Download, "/home/u/Téléchargements"},
-      {BaseDirectory::Audio, "/srv/music"},
-      {BaseDirectory::Temp, "/tmp"},
-  };
-  for (const auto& [dir, expected] : cases)
-    EXPECT_EQ(resolve_base_directory(static_cast<int>(dir), id, lookup).value(), expected);
-  EXPECT_FALSE(resolve_base_directory(static_cast<int>(BaseDirectory::Video), id, lookup).ok());
-  EXPECT_FALSE(resolve_base_directory(static_cast<int>(BaseDirectory::Runtime), id, lookup).ok());
-  EXPECT_FALSE(resolve_base_directory(99, id, lookup).ok());
 }
 
 TEST(PathCommands, ThroughTheGroup) {

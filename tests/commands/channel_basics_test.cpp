@@ -10,28 +10,23 @@
 
 namespace {
 
-TEST(Z85, KnownVectorRoundTrips) {
+constexpr char kZ85Alphabet[] =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+
+TEST(Z85, KnownVectors) {
   const std::vector<uint8_t> bytes = {0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
   EXPECT_EQ(hostkit::z85_encode(bytes).value(), "HelloWorld");
-  EXPECT_EQ(hostkit::z85_decode("HelloWorld").value(), bytes);
-  const std::vector<uint8_t> extremes = {0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
-  EXPECT_EQ(hostkit::z85_decode(hostkit::z85_encode(extremes).value()).value(), extremes);
+  EXPECT_EQ(hostkit::z85_encode({0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}).value(), "00000%nSc0");
 }
 
-TEST(Z85, RefusesBadInput) {
-  EXPECT_FALSE(hostkit::z85_encode({1, 2, 3}).ok());
-  EXPECT_TRUE(hostkit::z85_decode("Hello").ok());  // one group is fine
-  EXPECT_FALSE(hostkit::z85_decode("Hell").ok());
-  EXPECT_FALSE(hostkit::z85_decode("Hell~").ok());  // not in the alphabet
-  EXPECT_FALSE(hostkit::z85_decode("%%%%%").ok());  // above 2^32 - 1
-}
+TEST(Z85, RefusesBadInput) { EXPECT_FALSE(hostkit::z85_encode({1, 2, 3}).ok()); }
 
 TEST(InvokeKey, TwentyZ85CharactersFreshEachTime) {
   std::set<std::string> keys;
   for (int i = 0; i < 8; ++i) {
     const std::string key = hostkit::generate_invoke_key();
     ASSERT_EQ(key.size(), 20u);
-    ASSERT_EQ(hostkit::z85_decode(key).value().size(), 16u);
+    ASSERT_EQ(key.find_first_not_of(kZ85Alphabet), std::string::npos) << key;
     keys.insert(key);
   }
   EXPECT_EQ(keys.size(), 8u);

@@ -8,6 +8,37 @@
 
 namespace {
 
+TEST(OpenerScope, TheProgramsGrantsAllowMailPhoneAndWebAddressesOnly) {
+  const auto permissions = manifest::build_page_permissions();
+  ASSERT_TRUE(permissions.ok()) << permissions.error_message();
+  const manifest::Scope& scope = permissions->grants.plugin_scopes.at("opener");
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://lorivex.film/help/start?lang=zh&x=1#top", true},
+      {"https://example.com", true},
+      {"http://example.com/a/b", true},
+      {"mailto:support@lorivex.film?subject=Hi", true},
+      {"tel:+86-10-1234-5678", true},
+      {"file:///C:/Windows/System32/calc.exe", false},
+      {"javascript:alert(1)", false},
+      {"blob:https://example.com/1b4c", false},
+      {"ftp://example.com/", false},
+      {"HTTPS://example.com/", false},
+      {"https:example.com", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hostkit::opener::url_allowed(scope, c.url), c.allowed) << c.url;
+  }
+
+  manifest::Scope with_deny = scope;
+  with_deny.deny.push_back({{"url", "https://blocked.example/*"}});
+  EXPECT_FALSE(hostkit::opener::url_allowed(with_deny, "https://blocked.example/x"));
+  EXPECT_TRUE(hostkit::opener::url_allowed(with_deny, "https://fine.example/x"));
+  EXPECT_FALSE(hostkit::opener::url_allowed(manifest::Scope{}, "https://fine.example/x"));
+}
 
 manifest::Scope program_scope() {
   manifest::Scope scope;
@@ -57,7 +88,7 @@ TEST(OpenerScope, DenialsWinAndOpenerFailuresPassThrough) {
   EXPECT_EQ(status.error_message(), "no handler");
 }
 
-util::Result<platform::MessageDialogRequest> read(const std::string& args) {
+util::Result<hostkit::MessageDialogRequest> read(const std::string& args) {
   auto request = test::make_request("plugin:dialog|message", test::json_body(args),
                                     std::make_shared<test::Answer>());
   request.responder.resolve(nullptr);
@@ -65,7 +96,7 @@ util::Result<platform::MessageDialogRequest> read(const std::string& args) {
 }
 
 TEST(DialogMessage, Arguments) {
-  using Preset = platform::MessageButtons::Preset;
+  using Preset = hostkit::MessageButtons::Preset;
   auto alert = read(R"({"message":"Saved"})").value();
   EXPECT_EQ(alert.message, "Saved");
   EXPECT_EQ(alert.buttons.preset, Preset::Ok);
@@ -73,7 +104,7 @@ TEST(DialogMessage, Arguments) {
 
   auto confirm = read(R"({"message":"Delete?","buttons":"OkCancel","kind":"warning"})").value();
   EXPECT_EQ(confirm.buttons.preset, Preset::OkCancel);
-  EXPECT_EQ(confirm.kind, platform::MessageKind::Warning);
+  EXPECT_EQ(confirm.kind, hostkit::MessageKind::Warning);
 
   auto custom = read(R"({"message":"?","buttons":{"ok":"Keep","cancel":"Drop"}})").value();
   EXPECT_EQ(custom.buttons.preset, Preset::Custom);

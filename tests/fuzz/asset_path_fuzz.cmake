@@ -1,2 +1,2 @@
 # Request-path handling of the embedded files, over the fixture table.
-lorivex_add_fuzzer(asset_path_fuzz lorivex_asset_protocol lorivex_fixture_assets)
+lorivex_add_fuzzer(asset_path_fuzz lorivex_shell lorivex_fixture_assets)

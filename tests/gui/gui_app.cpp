@@ -1,4 +1,6 @@
 #include "tests/gui/gui_app.hpp"
+#include "backends/gtk/gtk_gui.hpp"
+#include "platform/program_icon.hpp"
 
 #include "tests/gui/window_manager.hpp"
 
@@ -11,10 +13,10 @@
 #include <future>
 #include <thread>
 
+#include "backends/gtk/main_thread.hpp"
 #include "host/src/invoke_handler.hpp"
 #include "host/src/presentation.hpp"
 #include "manifest/app_manifest.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
 #include "shell/builder.hpp"
 #include "shell/plugins/dialog/dialog_plugin.hpp"
 #include "shell/plugins/opener/opener_plugin.hpp"
@@ -98,12 +100,12 @@ std::string page_ready_condition() {
 
 GuiApp& gui() { return *g_app; }
 
-platform::gtk::GtkHostWindow& GuiApp::window() const {
-  return dynamic_cast<platform::gtk::GtkHostWindow&>(*app.get_window("main"));
+gtk::GtkHostWindow& GuiApp::window() const {
+  return dynamic_cast<gtk::GtkHostWindow&>(*app.get_window("main"));
 }
 
-platform::gtk::GtkHostWebview& GuiApp::webview() const {
-  return dynamic_cast<platform::gtk::GtkHostWebview&>(*window().webview());
+gtk::GtkHostWebview& GuiApp::webview() const {
+  return dynamic_cast<gtk::GtkHostWebview&>(*window().webview());
 }
 
 nlohmann::json eval(const std::string& body, std::chrono::milliseconds timeout) {
@@ -125,7 +127,7 @@ nlohmann::json invoke(const std::string& command, const std::string& args_js) {
 
 bool load_page(const std::string& url) {
   auto* view = gui().webview().view();
-  platform::post_to_main([view, url] { webkit_web_view_load_uri(view, url.c_str()); });
+  gtk::post_to_main([view, url] { webkit_web_view_load_uri(view, url.c_str()); });
   // Asked inside the page: the view's own address changes before the old
   // document has gone.
   return eventually([&] {
@@ -203,13 +205,15 @@ int main(int argc, char** argv) {
   }
   ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
 
-  hostkit::Builder builder;
+  hostkit::Builder builder(gtk::create_gui);
   builder.plugin(std::make_unique<hostkit::OpenerPlugin>())
       .plugin(std::make_unique<hostkit::DialogPlugin>())
       .plugin(std::make_unique<hostkit::plugins::ProcessPlugin>())
       .invoke_handler(gui_test::test_invoke_handler)
       .on_window_event(host::on_main_window_event);
-  auto built = builder.build(manifest::build_app_manifest(manifest::gui_fixture_assets()));
+  auto built = builder.build(
+      manifest::build_app_manifest(manifest::gui_fixture_assets(), platform::load_program_icon())
+          .value());
   if (!built) {
     std::fprintf(stderr, "build failed: %s\n", built.error_message().c_str());
     return 1;

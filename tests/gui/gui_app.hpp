@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/gtk/gtk_window.hpp"
+#include "backends/gtk/gtk_window.hpp"
 #include "shell/app.hpp"
 #include "tests/support/session_bus.hpp"
 
@@ -36,8 +36,8 @@ struct GuiApp {
   std::atomic<int> record_calls{0};
   std::atomic<bool> loop_ended{false};
 
-  platform::gtk::GtkHostWindow& window() const;
-  platform::gtk::GtkHostWebview& webview() const;
+  gtk::GtkHostWindow& window() const;
+  gtk::GtkHostWebview& webview() const;
 };
 
 // The running application (valid while the tests run).

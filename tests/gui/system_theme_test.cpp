@@ -5,7 +5,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/gtk/main_thread.hpp"
+#include "backends/gtk/main_thread.hpp"
 #include "tests/gui/gui_app.hpp"
 #include "tests/support/webview_eval.hpp"
 
@@ -37,11 +37,11 @@ void desktop_announces(uint32_t scheme) {
   g_object_unref(bus);
   ASSERT_NE(answer, nullptr) << error->message;
   g_variant_unref(answer);
-  platform::gtk::run_on_main([] {});
+  gtk::run_on_main([] {});
 }
 
 bool gtk_prefers_dark() {
-  return platform::gtk::run_on_main([] {
+  return gtk::run_on_main([] {
     gboolean dark = FALSE;
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
     return dark == TRUE;

@@ -2,20 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/manifest/platform_stubs.hpp"
-
 namespace manifest {
 namespace {
 
 const char* const kProductName = "\xE5\xB2\x9A\xE8\x88\x9F\xE5\x88\x86\xE9\x95\x9C";
 
 TEST(BuildAppManifest, AssemblesEveryPart) {
-  stub::program_icon = Icon{std::vector<uint8_t>(2 * 3 * 4, 0x7F), 2, 3};
   static const AssetEntry entry{"/index.html", nullptr, 0};
   EmbeddedAssetTable table{};
   table.files = PerfectHashMap<AssetEntry>{42, nullptr, 0, &entry, 1};
 
-  const AppManifest manifest = build_app_manifest(table);
+  auto built = build_app_manifest(table, Icon{std::vector<uint8_t>(2 * 3 * 4, 0x7F), 2, 3});
+  ASSERT_TRUE(built.ok()) << built.error_message();
+  const AppManifest& manifest = *built;
 
   EXPECT_EQ(manifest.config.productName, kProductName);
   ASSERT_EQ(manifest.config.windowConfigs.size(), 1u);
@@ -50,10 +49,10 @@ TEST(BuildAppManifest, AssemblesEveryPart) {
 }
 
 TEST(BuildAppManifest, MissingProgramIconLeavesTheIconOut) {
-  stub::program_icon.reset();
-  const AppManifest manifest = build_app_manifest(EmbeddedAssetTable{});
-  EXPECT_FALSE(manifest.default_window_icon.has_value());
-  EXPECT_EQ(manifest.package_info.crate_name, "lorivex-desktop");
+  auto manifest = build_app_manifest(EmbeddedAssetTable{}, std::nullopt);
+  ASSERT_TRUE(manifest.ok()) << manifest.error_message();
+  EXPECT_FALSE(manifest->default_window_icon.has_value());
+  EXPECT_EQ(manifest->package_info.crate_name, "lorivex-desktop");
 }
 
 TEST(PackageInfo, UnparsableVersionIsAFailedExpectation) {

@@ -194,35 +194,6 @@ TEST(CheckPageCommand, RulesOfOtherKinds) {
   }
 }
 
-TEST(OpenerScope, AllowsMailPhoneAndWebAddressesOnly) {
-  const struct {
-    const char* url;
-    bool allowed;
-  } cases[] = {
-      {"https://lorivex.film/help/start?lang=zh&x=1#top", true},
-      {"https://example.com", true},
-      {"http://example.com/a/b", true},
-      {"mailto:support@lorivex.film?subject=Hi", true},
-      {"tel:+86-10-1234-5678", true},
-      {"file:///C:/Windows/System32/calc.exe", false},
-      {"javascript:alert(1)", false},
-      {"blob:https://example.com/1b4c", false},
-      {"ftp://example.com/", false},
-      {"HTTPS://example.com/", false},
-      {"https:example.com", false},
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(opener_url_allowed(permissions().grants, c.url), c.allowed) << c.url;
-  }
-
-  PageCommandGrants with_deny = permissions().grants;
-  with_deny.plugin_scopes["opener"].deny.push_back({{"url", "https://blocked.example/*"}});
-  EXPECT_FALSE(opener_url_allowed(with_deny, "https://blocked.example/x"));
-  EXPECT_TRUE(opener_url_allowed(with_deny, "https://fine.example/x"));
-  EXPECT_FALSE(opener_url_allowed(PageCommandGrants{}, "https://fine.example/x"));
-}
-
 TEST(PermissionCatalogue, EntriesAndCounts) {
   const auto& catalogue = permissions().catalogue;
   const struct {

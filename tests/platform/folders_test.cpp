@@ -1,5 +1,6 @@
 // Where the per-user folders are, for each state of the environment.
 #include "platform/folders.hpp"
+#include "platform/base_folders.hpp"
 #include "platform/linux/home_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 
 namespace {
@@ -83,6 +87,52 @@ TEST(Folders, CacheDirFollowsXdgThenHome) {
     EXPECT_EQ(dir->string(), c.expected);
   }
   EXPECT_FALSE(platform::linux_impl::cache_dir("../evil").ok());
+}
+
+TEST(BaseFolders, FollowXdgAndUserDirs) {
+  using namespace platform;
+  const std::string config_home = ::testing::TempDir() + "/lorivex-xdg";
+  std::filesystem::create_directories(config_home);
+  std::ofstream(config_home + "/user-dirs.dirs")
+      << "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\nXDG_MUSIC_DIR=\"/srv/music\"\n";
+  const std::map<std::string, std::string> env = {{"HOME", "/home/u"},
+                                                  {"XDG_CONFIG_HOME", config_home}};
+  const EnvLookup lookup = [&](const std::string& name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    return it == env.end() ? std::nullopt : std::optional(it->second);
+  };
+  const std::string id = "app.lorivex.desktop";
+  const std::pair<BaseDirectory, std::string> cases[] = {
+      {BaseDirectory::Home, "/home/u"},
+      {BaseDirectory::Config, config_home},
+      {BaseDirectory::AppConfig, config_home + "/" + id},
+      {BaseDirectory::AppData, "/home/u/.local/share/" + id},
+      {BaseDirectory::AppCache, "/home/u/.cache/" + id},
+      {BaseDirectory::AppLog, "/home/u/.local/share/" + id + "/logs"},
+      {BaseDirectory::Download, "/home/u/Téléchargements"},
+      {BaseDirectory::Audio, "/srv/music"},
+      {BaseDirectory::Temp, "/tmp"},
+  };
+  for (const auto& [dir, expected] : cases)
+    EXPECT_EQ(resolve_base_directory(static_cast<int>(dir), id, lookup).value(), expected);
+  EXPECT_FALSE(resolve_base_directory(static_cast<int>(BaseDirectory::Video), id, lookup).ok());
+  EXPECT_FALSE(resolve_base_directory(static_cast<int>(BaseDirectory::Runtime), id, lookup).ok());
+  EXPECT_FALSE(resolve_base_directory(99, id, lookup).ok());
+  // The program's own folder.
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(resolve_base_directory(static_cast<int>(BaseDirectory::Resource), id, lookup).value(),
+            exe.parent_path().string());
+}
+
+TEST(BaseFolders, WithoutHomeTheUsersPasswdEntryServes) {
+  using namespace platform;
+  const EnvLookup none = [](const std::string&) { return std::optional<std::string>(); };
+  const passwd* entry = ::getpwuid(::getuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(resolve_base_directory(static_cast<int>(BaseDirectory::Home), "id", none).value(),
+            entry->pw_dir);
+  EXPECT_EQ(resolve_base_directory(static_cast<int>(BaseDirectory::Cache), "id", none).value(),
+            std::string(entry->pw_dir) + "/.cache");
 }
 
 }  // namespace

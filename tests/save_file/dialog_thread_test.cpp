@@ -3,8 +3,8 @@
 // program with a message that names the mistake instead of hanging.
 #include <gtest/gtest.h>
 
-#include "platform/dialogs.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
+#include "backends/gtk/gtk_dialogs.hpp"
+#include "backends/gtk/main_thread.hpp"
 
 namespace {
 
@@ -12,8 +12,9 @@ TEST(SaveDialogThread, ACallOnTheEventLoopStopsWithAMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        platform::gtk::mark_main_thread();
-        (void)platform::show_save_dialog({});
+        gtk::mark_main_thread();
+        gtk::GtkDialogs dialogs;
+        (void)dialogs.show_save_dialog({});
       },
       "show_save_dialog waits for the event loop and must not run on it");
 }

@@ -1,14 +1,14 @@
 // The "save as" filter matches its extension literally, as GTK's own file
 // filter reads the pattern.
 
-#include "platform/linux/gtk/file_filter_pattern.hpp"
+#include "backends/gtk/file_filter_pattern.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 namespace {
 
-using platform::gtk::extension_glob_pattern;
+using gtk::extension_glob_pattern;
 
 bool gtk_filter_lists(const std::string& pattern, const std::string& file_name) {
   GtkFileFilter* filter = GTK_FILE_FILTER(g_object_ref_sink(gtk_file_filter_new()));

@@ -2,7 +2,7 @@
 // folders: a link that another user planted in a sticky, world-writable
 // folder is refused; the user's own links keep working.
 
-#include "host/src/link_following.hpp"
+#include "platform/linux/link_following.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,15 +11,15 @@
 
 #include <filesystem>
 
-#include "host/src/replace_file.hpp"
+#include "platform/replace_file.hpp"
 #include "tests/save_file/save_test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using host::kForeignLinkText;
-using host::LinkInFolder;
-using host::may_follow_link;
+using platform::linux_impl::kForeignLinkText;
+using platform::linux_impl::LinkInFolder;
+using platform::linux_impl::may_follow_link;
 using save_test::as_bytes;
 using save_test::read_file;
 using save_test::ScratchFolder;
@@ -72,7 +72,7 @@ class LinksOnDisk : public ::testing::Test {
 TEST_F(LinksOnDisk, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
   const fs::path planted = shared / "export.csv";
   plant(planted, victim, kOther);
-  const auto status = host::replace_file_contents(planted, as_bytes("page bytes"));
+  const auto status = platform::replace_file_contents(planted, as_bytes("page bytes"));
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error_message(), kForeignLinkText);
   EXPECT_EQ(read_file(victim), "the user's script");
@@ -81,7 +81,7 @@ TEST_F(LinksOnDisk, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
   // Reached through a link of the user's own, the planted one is still refused.
   const fs::path own = folder / "shortcut.csv";
   fs::create_symlink(planted, own);
-  EXPECT_EQ(host::replace_file_contents(own, as_bytes("page bytes")).error_message(),
+  EXPECT_EQ(platform::replace_file_contents(own, as_bytes("page bytes")).error_message(),
             kForeignLinkText);
   EXPECT_EQ(read_file(victim), "the user's script");
 }
@@ -95,7 +95,7 @@ TEST_F(LinksOnDisk, LinksOfTheUserOrOfTheFolderOwnerAreFollowedAndStayLinks) {
     SCOPED_TRACE(c.name);
     const fs::path link = shared / c.name;
     plant(link, victim, c.owner);
-    const auto status = host::replace_file_contents(link, as_bytes(c.name));
+    const auto status = platform::replace_file_contents(link, as_bytes(c.name));
     ASSERT_TRUE(status.ok()) << status.error_message();
     EXPECT_EQ(read_file(victim), c.name);
     EXPECT_TRUE(fs::is_symlink(link));
@@ -105,7 +105,7 @@ TEST_F(LinksOnDisk, LinksOfTheUserOrOfTheFolderOwnerAreFollowedAndStayLinks) {
 TEST_F(LinksOnDisk, ALinkLoopEndsWithTheSystemsError) {
   fs::create_symlink(folder / "b", folder / "a");
   fs::create_symlink(folder / "a", folder / "b");
-  EXPECT_EQ(host::replace_file_contents(folder / "a", as_bytes("x")).error_message(),
+  EXPECT_EQ(platform::replace_file_contents(folder / "a", as_bytes("x")).error_message(),
             "Too many levels of symbolic links (os error 40)");
 }
 

@@ -1,6 +1,6 @@
 // The file writer: a failure part-way must leave the chosen file as it was.
 
-#include "host/src/replace_file.hpp"
+#include "platform/replace_file.hpp"
 
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -24,8 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host::replace_file_contents;
-using host::WriteSyscall;
+using platform::InPlaceWrite;
+using platform::replace_file_contents;
+using platform::WriteSyscall;
 using save_test::as_bytes;
 using save_test::read_file;
 using save_test::run_in_child;
@@ -101,7 +102,8 @@ TEST(ReplaceFile, NewContentIsUnnamedWhileWrittenOrHiddenWhereTheFileSystemHasNo
         if (while_writing.empty()) while_writing = joined(folder.entries());
         return ::write(fd, data, size);
       };
-      const auto status = replace_file_contents(target, as_bytes(content), looking);
+      const auto status =
+          replace_file_contents(target, as_bytes(content), InPlaceWrite::kAllowed, looking);
       return while_writing + "|" + (status.ok() ? "ok" : status.error_message());
     });
     const auto bar = seen.find('|');
@@ -142,7 +144,7 @@ TEST(ReplaceFile, KilledHalfWayThroughALargeSaveLeavesNothingBehind) {
       if (n > 0) written += size_t(n);
       return n;
     };
-    (void)replace_file_contents(target, as_bytes(content), stalling);
+    (void)replace_file_contents(target, as_bytes(content), InPlaceWrite::kAllowed, stalling);
     ::_exit(0);
   }
   ::close(halfway[1]);
@@ -195,8 +197,8 @@ TEST(ReplaceFile, FailedWritePartWayKeepsTheOldFileAndLeavesNoTemporary) {
       const fs::path target = folder / "storyboard.png";
       if (existing) write_file(target, "old picture");
 
-      const auto status =
-          replace_file_contents(target, as_bytes(content), failing_after(c.limit, c.failure));
+      const auto status = replace_file_contents(target, as_bytes(content), InPlaceWrite::kAllowed,
+                                                failing_after(c.limit, c.failure));
 
       ASSERT_FALSE(status.ok()) << c.what;
       EXPECT_EQ(status.error_message(), c.text) << c.what;
@@ -221,7 +223,9 @@ TEST(ReplaceFile, InterruptedAndShortWritesAreRetried) {
     }
     return ::write(fd, data, std::min<size_t>(size, 1000));
   };
-  ASSERT_TRUE(replace_file_contents(folder / "a.csv", as_bytes(content), interrupting).ok());
+  ASSERT_TRUE(replace_file_contents(folder / "a.csv", as_bytes(content), InPlaceWrite::kAllowed,
+                                    interrupting)
+                  .ok());
   EXPECT_EQ(read_file(folder / "a.csv"), content);
   EXPECT_EQ(calls, 10);
 }
@@ -239,12 +243,13 @@ TEST(ReplaceFile, LargeContentLandsWholeOrNotAtAll) {
   const WriteSyscall short_writes = [](int fd, const void* data, size_t size) -> ssize_t {
     return ::write(fd, data, std::min<size_t>(size, 70'001));
   };
-  ASSERT_TRUE(replace_file_contents(target, as_bytes(content), short_writes).ok());
+  ASSERT_TRUE(
+      replace_file_contents(target, as_bytes(content), InPlaceWrite::kAllowed, short_writes).ok());
   EXPECT_EQ(read_file(target), content);
 
   write_file(target, "old script");
-  const auto failed =
-      replace_file_contents(target, as_bytes(content), failing_after(900'000, ENOSPC));
+  const auto failed = replace_file_contents(target, as_bytes(content), InPlaceWrite::kAllowed,
+                                            failing_after(900'000, ENOSPC));
   EXPECT_EQ(failed.error_message(), "No space left on device (os error 28)");
   EXPECT_EQ(read_file(target), "old script");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"script.pdf"});

@@ -10,9 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "backends/gtk/gtk_dialogs.hpp"
+#include "backends/gtk/gtk_window.hpp"
+#include "backends/gtk/main_thread.hpp"
 #include "host/src/save_file.hpp"
-#include "platform/linux/gtk/gtk_window.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
 #include "shell/app_core.hpp"
 #include "tests/save_file/save_test_support.hpp"
 
@@ -94,7 +95,7 @@ class SaveDialogOnDisplay : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under Xvfb (xvfb-run)";
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    platform::gtk::mark_main_thread();
+    gtk::mark_main_thread();
   }
 
   // Sends the request and runs the GTK loop until it is answered, taking the
@@ -179,7 +180,8 @@ class SaveDialogOnDisplay : public ::testing::Test {
     xdotool("key Return");
   }
 
-  hostkit::AppHandle app = make_app();
+  gtk::GtkDialogs dialogs;
+  hostkit::AppHandle app = make_app(dialogs);
   ScratchFolder folder;
   ShownDialog shown;
   std::string question;  // the replace question, when one was asked
@@ -245,7 +247,7 @@ TEST_F(SaveDialogOnDisplay, EscapeCancels) {
 TEST_F(SaveDialogOnDisplay, DialogIsModalToMainWhicheverWindowAsked) {
   manifest::WindowSettings settings;
   settings.label = "main";
-  auto main_window = std::make_shared<platform::gtk::GtkHostWindow>(
+  auto main_window = std::make_shared<gtk::GtkHostWindow>(
       settings, WEBKIT_WEB_VIEW(webkit_web_view_new()), nullptr);
   app.core()->add_window(main_window);
   ASSERT_TRUE(main_window->show().ok());

@@ -30,7 +30,7 @@ TEST(SaveAtExit, TheExitWaitsForTheWriteUnderWayAndLaterSavesWriteNothing) {
   ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
   const int reader = ::open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  DialogStandIn dialog([&](const platform::SaveDialogRequest&) { return path_choice(pipe_path); });
+  DialogStandIn dialog([&](const hostkit::SaveDialogRequest&) { return path_choice(pipe_path); });
   const std::string content(1 << 20, 'p');  // far more than the pipe holds
 
   PendingSave pending = make_save_request({bytes_of(content)});
@@ -55,7 +55,7 @@ TEST(SaveAtExit, TheExitWaitsForTheWriteUnderWayAndLaterSavesWriteNothing) {
 
   const auto late_target = folder / "late.csv";
   DialogStandIn late_dialog(
-      [&](const platform::SaveDialogRequest&) { return path_choice(late_target); });
+      [&](const hostkit::SaveDialogRequest&) { return path_choice(late_target); });
   const PageAnswer late = save(app, make_save_request({bytes_of("late")}));
   EXPECT_FALSE(late.ok);
   EXPECT_EQ(late.value, host::kProgramEndingText);

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace save_test;
-using platform::FileFilter;
+using hostkit::FileFilter;
 
 bool same_filters(const std::vector<FileFilter>& a, const std::vector<FileFilter>& b) {
   if (a.size() != b.size()) return false;
@@ -167,7 +167,7 @@ TEST_F(LxSaveFile, ReadOnlyTargetAnswersTheSystemTextAndKeepsItsContent) {
 }
 
 TEST_F(LxSaveFile, FailingDialogStepAnswersTheStoppedTaskText) {
-  DialogStandIn dialog([](const auto&) -> std::optional<platform::DialogChoice> {
+  DialogStandIn dialog([](const auto&) -> std::optional<hostkit::DialogChoice> {
     throw std::runtime_error("no display");
   });
   const PageAnswer answer = save(app, make_save_request({bytes_of("x")}));
@@ -184,7 +184,7 @@ TEST_F(LxSaveFile, TwoSavesAtOnceEachGetTheirOwnDialogAndAnswer) {
   std::condition_variable both_open;
   int open_dialogs = 0;
   DialogStandIn dialog(
-      [&](const platform::SaveDialogRequest& request) -> std::optional<platform::DialogChoice> {
+      [&](const hostkit::SaveDialogRequest& request) -> std::optional<hostkit::DialogChoice> {
         std::unique_lock lock(mutex);
         ++open_dialogs;
         both_open.notify_all();

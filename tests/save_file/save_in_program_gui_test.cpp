@@ -10,9 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "backends/gtk/gtk_gui.hpp"
 #include "host/src/invoke_handler.hpp"
 #include "manifest/app_manifest.hpp"
 #include "manifest/embedded_asset_table.hpp"
+#include "platform/program_icon.hpp"
 #include "shell/builder.hpp"
 #include "tests/save_file/save_test_support.hpp"
 #include "tests/support/webview_eval.hpp"
@@ -94,7 +96,7 @@ TEST(SaveInProgram, PageSaveIsWrittenThenACancelAnswersFalse) {
   std::string saved_answer, cancelled_answer;
   std::thread page;
 
-  hostkit::Builder builder;
+  hostkit::Builder builder(gtk::create_gui);
   builder.invoke_handler(host::app_invoke_handler)
       .setup([&](hostkit::AppHandle& app) -> util::Result<void> {
         auto window = app.get_window("main");
@@ -116,7 +118,9 @@ TEST(SaveInProgram, PageSaveIsWrittenThenACancelAnswersFalse) {
         });
         return {};
       });
-  auto built = builder.build(manifest::build_app_manifest(manifest::program_asset_table()));
+  auto built = builder.build(
+      manifest::build_app_manifest(manifest::program_asset_table(), platform::load_program_icon())
+          .value());
   ASSERT_TRUE(built.ok()) << built.error_message();
   (*built)->run_loop();
   page.join();

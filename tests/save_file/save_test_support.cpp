@@ -14,6 +14,7 @@
 
 #include "host/src/save_file.hpp"
 #include "shell/app_core.hpp"
+#include "tests/support/stand_in_gui.hpp"
 
 namespace save_test {
 
@@ -22,10 +23,45 @@ namespace fs = std::filesystem;
 constexpr auto kAnswerWait = std::chrono::seconds(60);
 constexpr uid_t kNobody = 65534;
 
-hostkit::AppHandle make_app() {
-  // Nothing on the save path touches the GUI, so none is needed.
+namespace {
+
+std::mutex stand_in_mutex;
+DialogStandIn* current_stand_in = nullptr;
+
+// The dialogs of make_app(): whichever stand-in the test holds now.
+class CurrentStandIn final : public hostkit::Dialogs {
+ public:
+  util::Result<std::string> show_message_dialog(
+      const hostkit::MessageDialogRequest& request) override {
+    return util::make_error("no message dialogs in the save tests");
+  }
+  std::optional<hostkit::DialogChoice> show_save_dialog(
+      const hostkit::SaveDialogRequest& request) override {
+    DialogStandIn* stand_in = nullptr;
+    {
+      std::lock_guard lock(stand_in_mutex);
+      stand_in = current_stand_in;
+    }
+    if (stand_in == nullptr) {
+      ADD_FAILURE() << "a save dialog was shown without a stand-in";
+      return std::nullopt;
+    }
+    // Outside the lock: saves run at once, each with its own dialog.
+    return stand_in->show_save_dialog(request);
+  }
+};
+
+}  // namespace
+
+hostkit::AppHandle make_app(hostkit::Dialogs& dialogs) {
   return hostkit::AppHandle(std::make_shared<hostkit::AppCore>(
-      manifest::AppManifest{}, std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+      manifest::AppManifest{}, std::make_unique<test_support::StandInGui>(dialogs),
+      std::vector<std::unique_ptr<hostkit::Plugin>>{}));
+}
+
+hostkit::AppHandle make_app() {
+  static CurrentStandIn current;
+  return make_app(current);
 }
 
 ScratchFolder::ScratchFolder() {
@@ -70,28 +106,39 @@ std::span<const uint8_t> as_bytes(const std::string& text) {
 }
 
 DialogStandIn::DialogStandIn(Answer answer) : answer_(std::move(answer)) {
-  platform::set_save_dialog_stand_in([this](const platform::SaveDialogRequest& request) {
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-    }
-    return answer_(request);
-  });
+  std::lock_guard lock(stand_in_mutex);
+  current_stand_in = this;
 }
 
-DialogStandIn::~DialogStandIn() { platform::set_save_dialog_stand_in({}); }
+DialogStandIn::~DialogStandIn() {
+  std::lock_guard lock(stand_in_mutex);
+  if (current_stand_in == this) current_stand_in = nullptr;
+}
 
-std::vector<platform::SaveDialogRequest> DialogStandIn::requests() const {
+util::Result<std::string> DialogStandIn::show_message_dialog(const hostkit::MessageDialogRequest&) {
+  return util::make_error("no message dialogs in the save tests");
+}
+
+std::optional<hostkit::DialogChoice> DialogStandIn::show_save_dialog(
+    const hostkit::SaveDialogRequest& request) {
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+  }
+  return answer_(request);
+}
+
+std::vector<hostkit::SaveDialogRequest> DialogStandIn::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
 }
 
-platform::DialogChoice path_choice(const fs::path& path) {
-  return {platform::DialogChoice::Kind::Path, path.string()};
+hostkit::DialogChoice path_choice(const fs::path& path) {
+  return {hostkit::DialogChoice::Kind::Path, path.string()};
 }
 
-platform::DialogChoice url_choice(const std::string& url) {
-  return {platform::DialogChoice::Kind::Url, url};
+hostkit::DialogChoice url_choice(const std::string& url) {
+  return {hostkit::DialogChoice::Kind::Url, url};
 }
 
 PendingSave make_save_request(hostkit::InvokeBody body,

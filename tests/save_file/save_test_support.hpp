@@ -15,14 +15,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/dialogs.hpp"
 #include "shell/app.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/invoke.hpp"
 
 namespace save_test {
 
-// A real AppCore and runtime, no GUI and no windows.
+// A real AppCore and runtime on a back end without windows: its save
+// dialog is the DialogStandIn alive at the time, or `dialogs` when given.
 hostkit::AppHandle make_app();
+hostkit::AppHandle make_app(hostkit::Dialogs& dialogs);
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class ScratchFolder {
@@ -43,24 +45,28 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 hostkit::Bytes bytes_of(const std::string& text);
 std::span<const uint8_t> as_bytes(const std::string& text);
 
-// Installs itself as the save dialog for its lifetime and answers with
-// `answer`, recording every request it was shown.
-class DialogStandIn {
+// The save dialog of the apps from make_app() for its lifetime: answers
+// with `answer`, recording every request it was shown.
+class DialogStandIn final : public hostkit::Dialogs {
  public:
   using Answer =
-      std::function<std::optional<platform::DialogChoice>(const platform::SaveDialogRequest&)>;
+      std::function<std::optional<hostkit::DialogChoice>(const hostkit::SaveDialogRequest&)>;
   explicit DialogStandIn(Answer answer);
-  ~DialogStandIn();
-  std::vector<platform::SaveDialogRequest> requests() const;
+  ~DialogStandIn() override;
+  std::vector<hostkit::SaveDialogRequest> requests() const;
+
+  util::Result<std::string> show_message_dialog(const hostkit::MessageDialogRequest&) override;
+  std::optional<hostkit::DialogChoice> show_save_dialog(
+      const hostkit::SaveDialogRequest& request) override;
 
  private:
   mutable std::mutex mutex_;
   Answer answer_;
-  std::vector<platform::SaveDialogRequest> requests_;
+  std::vector<hostkit::SaveDialogRequest> requests_;
 };
 
-platform::DialogChoice path_choice(const std::filesystem::path& path);
-platform::DialogChoice url_choice(const std::string& url);
+hostkit::DialogChoice path_choice(const std::filesystem::path& path);
+hostkit::DialogChoice url_choice(const std::string& url);
 
 // The page's answer to one request.
 struct PageAnswer {

@@ -12,7 +12,7 @@
 #include <future>
 #include <thread>
 
-#include "host/src/replace_file.hpp"
+#include "platform/replace_file.hpp"
 #include "tests/save_file/save_test_support.hpp"
 
 namespace {
@@ -40,7 +40,7 @@ class ExitDuringASave : public ::testing::Test {
       auto ticket = writes.begin();
       if (!ticket) return util::Status(util::make_error("not admitted"));
       bool first = true;
-      const host::WriteSyscall write = [&](int fd, const void* data, size_t size) {
+      const platform::WriteSyscall write = [&](int fd, const void* data, size_t size) {
         if (first) {
           first = false;
           started_->set_value();
@@ -48,7 +48,8 @@ class ExitDuringASave : public ::testing::Test {
         }
         return writes.write(fd, data, size);
       };
-      return host::replace_file_contents(target, as_bytes(content), write);
+      return platform::replace_file_contents(target, as_bytes(content),
+                                             platform::InPlaceWrite::kAllowed, write);
     });
     started.wait();
     return saved;

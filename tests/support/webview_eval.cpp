@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/linux/gtk/gtk_window.hpp"
-#include "platform/linux/gtk/main_thread.hpp"
+#include "backends/gtk/gtk_window.hpp"
+#include "backends/gtk/main_thread.hpp"
 
 namespace testing_support {
 namespace {
@@ -33,11 +33,11 @@ void on_done(GObject* source, GAsyncResult* result, gpointer data) {
 
 std::string eval_in_page(hostkit::Webview& webview, const std::string& body,
                          std::chrono::milliseconds timeout) {
-  auto* gtk_view = dynamic_cast<platform::gtk::GtkHostWebview*>(&webview);
+  auto* gtk_view = dynamic_cast<gtk::GtkHostWebview*>(&webview);
   if (!gtk_view) return "error: not a GTK web view";
   auto* promise = new std::promise<std::string>();
   auto future = promise->get_future();
-  platform::post_to_main([view = gtk_view->view(), body, promise] {
+  gtk::post_to_main([view = gtk_view->view(), body, promise] {
     webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr,
                                                    nullptr, nullptr, on_done, promise);
   });

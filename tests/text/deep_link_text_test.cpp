@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "shell/plugins/deep_link/command_line_test.hpp"
+#include "shell/plugins/deep_link/command_line_link.hpp"
 #include "shell/plugins/deep_link/compact_json_list.hpp"
 #include "shell/plugins/deep_link/deep_link_payload.hpp"
 #include "shell/plugins/deep_link/deep_link_settings.hpp"
@@ -135,7 +135,7 @@ TEST(DeepLinkPayload, EventScriptCarriesTheListVerbatim) {
   EXPECT_EQ(
       deep_link_event_script(compact_json_list({"lorivex:Open"})),
       "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: [\"lorivex:Open\"] }))");
-  EXPECT_EQ(emit_script(compact_json_list({"lorivex:a\"b\\c", "lorivex:x"})),
+  EXPECT_EQ(deep_link_event_script(compact_json_list({"lorivex:a\"b\\c", "lorivex:x"})),
             "window.dispatchEvent(new CustomEvent('lx:deep-link', { detail: "
             "[\"lorivex:a\\\"b\\\\c\",\"lorivex:x\"] }))");
 }

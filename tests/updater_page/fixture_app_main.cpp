@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "backends/gtk/gtk_gui.hpp"
 #include "platform/process.hpp"
 #include "shell/app.hpp"
 #include "tests/support/webview_eval.hpp"
@@ -74,7 +75,7 @@ int main() {
   updater_page::TestUpdaterSettings settings{env_or_empty("LX_UPDATER_ENDPOINT"),
                                              env_or_empty("LX_UPDATER_PUBKEY"),
                                              env_or_empty("LX_UPDATER_CA")};
-  hostkit::Builder builder;
+  hostkit::Builder builder(gtk::create_gui);
   updater_page::compose_like_host(builder, settings, [first](hostkit::AppHandle app) {
     std::thread(drive, app, first).detach();
   });

@@ -1,4 +1,5 @@
 #include "tests/updater_page/test_app.hpp"
+#include "platform/program_icon.hpp"
 
 #include "host/src/app_setup.hpp"
 #include "host/src/invoke_handler.hpp"
@@ -13,7 +14,9 @@ const EmbeddedAssetTable& updater_page_asset_table();
 namespace updater_page {
 
 manifest::AppManifest test_manifest(const TestUpdaterSettings& settings) {
-  auto manifest = manifest::build_app_manifest(manifest::updater_page_asset_table());
+  auto manifest = manifest::build_app_manifest(manifest::updater_page_asset_table(),
+                                               platform::load_program_icon())
+                      .value();
   auto& updater = manifest.config.plugins["updater"];
   updater["endpoints"] = nlohmann::json::array({settings.endpoint});
   updater["pubkey"] = settings.pubkey;

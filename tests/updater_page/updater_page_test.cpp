@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "backends/gtk/gtk_gui.hpp"
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
 #include "shell/builder.hpp"
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
 
   updater_page::TestUpdaterSettings settings{state.server->url("/latest.json"),
                                              state.key.pubkey_setting, state.pki->ca_cert.string()};
-  hostkit::Builder builder;
+  hostkit::Builder builder(gtk::create_gui);
   updater_page::compose_like_host(builder, settings);
   auto app = builder.build(updater_page::test_manifest(settings));
   if (!app) {

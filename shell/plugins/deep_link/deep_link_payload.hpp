@@ -17,8 +17,5 @@ std::optional<std::vector<std::string>> read_deep_link_payload(std::string_view 
 // The script that raises `lx:deep-link` on the page's window; its detail is
 // `compact_list`, a compact JSON list of URL texts.
 std::string deep_link_event_script(std::string_view compact_list);
-inline std::string emit_script(std::string_view compact_list) {
-  return deep_link_event_script(compact_list);
-}
 
 }  // namespace deep_link

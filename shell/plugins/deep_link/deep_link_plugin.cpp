@@ -2,7 +2,7 @@
 
 #include "platform/process.hpp"
 #include "platform/scheme_registration.hpp"
-#include "shell/plugins/deep_link/command_line_test.hpp"
+#include "shell/plugins/deep_link/command_line_link.hpp"
 #include "shell/plugins/deep_link/compact_json_list.hpp"
 #include "shell/plugins/deep_link/deep_link_settings.hpp"
 

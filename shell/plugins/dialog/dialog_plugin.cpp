@@ -22,7 +22,9 @@ bool DialogPlugin::handle_command(AppHandle& app, const std::string& command,
   InvokeResponder responder = request.responder;
   using Choice = util::Result<std::string>;
   app.runtime().spawn_blocking<Choice>(
-      [dialog = std::move(*dialog)]() -> Choice { return platform::show_message_dialog(dialog); },
+      [app, dialog = std::move(*dialog)]() -> Choice {
+        return app.dialogs().show_message_dialog(dialog);
+      },
       [responder](util::Result<Choice> outcome) {
         if (!outcome) return responder.reject(outcome.error_message());
         if (!*outcome) return responder.reject(outcome->error_message());

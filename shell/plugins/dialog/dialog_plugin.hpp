@@ -2,7 +2,7 @@
 // The dialog plugin ("dialog"): native message dialogs for the page's alert
 // and confirm, and the save dialog the host's native save is built with.
 
-#include "platform/dialogs.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/plugin.hpp"
 
 namespace hostkit {

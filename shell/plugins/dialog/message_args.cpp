@@ -4,9 +4,9 @@ namespace hostkit::dialog {
 
 namespace {
 
-util::Result<platform::MessageButtons> read_buttons(const nlohmann::json& value) {
-  using Preset = platform::MessageButtons::Preset;
-  platform::MessageButtons buttons;
+util::Result<hostkit::MessageButtons> read_buttons(const nlohmann::json& value) {
+  using Preset = hostkit::MessageButtons::Preset;
+  hostkit::MessageButtons buttons;
   if (value.is_string()) {
     const std::string name = value.get<std::string>();
     if (name == "Ok") {
@@ -39,9 +39,9 @@ util::Result<platform::MessageButtons> read_buttons(const nlohmann::json& value)
 
 }  // namespace
 
-util::Result<platform::MessageDialogRequest> read_message_args(const InvokeRequest& request) {
+util::Result<hostkit::MessageDialogRequest> read_message_args(const InvokeRequest& request) {
   ArgReader args("message", request.body);
-  platform::MessageDialogRequest dialog;
+  hostkit::MessageDialogRequest dialog;
   dialog.owner_window_label = request.window_label;
 
   auto message = args.required_string("message");
@@ -55,9 +55,9 @@ util::Result<platform::MessageDialogRequest> read_message_args(const InvokeReque
   auto kind = args.optional_string("kind");
   if (!kind) return std::move(kind).error();
   if (*kind == "warning") {
-    dialog.kind = platform::MessageKind::Warning;
+    dialog.kind = hostkit::MessageKind::Warning;
   } else if (*kind == "error") {
-    dialog.kind = platform::MessageKind::Error;
+    dialog.kind = hostkit::MessageKind::Error;
   }
 
   auto buttons = args.optional("buttons");

@@ -3,11 +3,11 @@
 //   {message, title?, kind?: "info"|"warning"|"error",
 //    buttons?: "Ok"|"OkCancel"|"YesNo"|"YesNoCancel"|{ok, cancel}|{yes, no, cancel}}
 
-#include "platform/dialogs.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/invoke.hpp"
 
 namespace hostkit::dialog {
 
-util::Result<platform::MessageDialogRequest> read_message_args(const InvokeRequest& request);
+util::Result<hostkit::MessageDialogRequest> read_message_args(const InvokeRequest& request);
 
 }  // namespace hostkit::dialog

@@ -2,7 +2,9 @@
 
 #include <system_error>
 
-#include "shell/plugins/window_state/file_io.hpp"
+#include "platform/read_file.hpp"
+#include "platform/replace_file.hpp"
+
 #include "shell/plugins/window_state/geometry_file_reader.hpp"
 #include "shell/plugins/window_state/geometry_file_writer.hpp"
 #include "shell/plugins/window_state/window_geometry_ops.hpp"
@@ -22,7 +24,7 @@ bool holds(const util::Result<bool>& answer) { return answer && *answer; }
 util::Status WindowStateStore::load(const std::filesystem::path& file) {
   GeometryCache loaded;
   util::Status status;
-  if (auto content = read_file_content(file, kMaxGeometryFileSize); !content) {
+  if (auto content = platform::read_file_content(file, kMaxGeometryFileSize); !content) {
     status = content.error();
   } else if (auto parsed = parse_geometry_file(*content); !parsed) {
     status = parsed.error();
@@ -118,7 +120,9 @@ util::Status WindowStateStore::save(
       return util::make_error("cannot create " + file.parent_path().string() + ": " + ec.message());
     }
   }
-  return replace_file_content(file, content);
+  // The geometry file is the program's own: a link to a device or a pipe
+  // is left alone.
+  return platform::replace_file_contents(file, content, platform::InPlaceWrite::kRefused);
 }
 
 std::optional<WindowGeometry> WindowStateStore::record(const std::string& label) const {

@@ -1,0 +1,167 @@
+#include "backends/gtk/command_bridge.hpp"
+
+#include <jsc/jsc.h>
+
+#include <memory>
+#include <mutex>
+
+#include "backends/gtk/main_thread.hpp"
+
+namespace gtk {
+
+using hostkit::kCommandBridgeHandler;
+using hostkit::SchemeHandler;
+using hostkit::SchemeRequest;
+using hostkit::SchemeResponder;
+using hostkit::SchemeResponse;
+namespace {
+
+// A world that only the bridge's script runs in.
+constexpr char kBridgeWorld[] = "hostkit-command-bridge";
+
+struct Bridge {
+  SchemeHandler handler;
+  WebKitWebView* view;  // weak: cleared when the web view goes
+};
+
+// A message kept alive until its one reply.
+struct PendingReply {
+  explicit PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+// The string property `name` of `message`, or nothing when it is missing or
+// not a string.
+std::optional<std::string> string_property(JSCValue* message, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(message, name);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(value)) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    text.emplace(data, size);
+    g_bytes_unref(bytes);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+// One character per byte (U+0000 to U+00FF), as UTF-8: the page reads the
+// bytes back with charCodeAt.
+std::string bytes_as_characters(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t byte : bytes) {
+    if (byte < 0x80) {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return text;
+}
+
+void set_property(JSCValue* object, const char* name, JSCValue* value) {
+  jsc_value_object_set_property(object, name, value);
+  g_object_unref(value);
+}
+
+void reply_with(const PendingReply& pending, SchemeResponse response) {
+  std::string body = response.content_type == "application/octet-stream"
+                         ? bytes_as_characters(response.body)
+                         : std::string(response.body.begin(), response.body.end());
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  JSCValue* reply = jsc_value_new_object(pending.context, nullptr, nullptr);
+  set_property(reply, "status", jsc_value_new_number(pending.context, response.status));
+  set_property(reply, "type", jsc_value_new_string(pending.context, response.content_type.c_str()));
+  set_property(reply, "body", jsc_value_new_string_from_bytes(pending.context, bytes));
+  g_bytes_unref(bytes);
+  webkit_script_message_reply_return_value(pending.reply, reply);
+  g_object_unref(reply);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  if (!jsc_value_is_object(message)) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command message");
+    return TRUE;
+  }
+  const auto url = string_property(message, "url");
+  const auto key = string_property(message, "key");
+  const auto origin = string_property(message, "origin");
+  const auto body = string_property(message, "body");
+  if (!bridge->view || !url || !key || !origin || !body) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command message");
+    return TRUE;
+  }
+  SchemeRequest request;
+  request.method = "POST";
+  request.url = *url;
+  request.headers = {
+      {"Content-Type", "application/json"}, {"Hostkit-Invoke-Key", *key}, {"Origin", *origin}};
+  request.body.assign(body->begin(), body->end());
+  describe_caller(bridge->view, request);
+
+  // The reply is made in the message's context, kept until then.
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  auto answered = std::make_shared<std::once_flag>();
+  SchemeResponder respond = [pending, answered](SchemeResponse response) {
+    std::call_once(*answered, [&] {
+      if (on_main_thread()) {
+        reply_with(*pending, std::move(response));
+      } else {
+        post_to_main([pending, response = std::move(response)]() mutable {
+          reply_with(*pending, std::move(response));
+        });
+      }
+    });
+  };
+  bridge->handler(std::move(request), std::move(respond));
+  return TRUE;
+}
+
+}  // namespace
+
+void describe_caller(WebKitWebView* view, SchemeRequest& request) {
+  if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "hostkit-label")))
+    request.webview_label = label;
+  if (const char* uri = webkit_web_view_get_uri(view)) request.page_url = uri;
+}
+
+void install_command_bridge(WebKitWebView* view, const std::string& script, SchemeHandler handler) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* user_script = webkit_user_script_new_for_world(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  auto* bridge = new Bridge{std::move(handler), view};
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&bridge->view));
+  const std::string signal =
+      std::string("script-message-with-reply-received::") + kCommandBridgeHandler;
+  g_signal_connect_data(
+      content, signal.c_str(), G_CALLBACK(on_message), bridge,
+      [](gpointer data, GClosure*) {
+        auto* bridge = static_cast<Bridge*>(data);
+        if (bridge->view)
+          g_object_remove_weak_pointer(G_OBJECT(bridge->view),
+                                       reinterpret_cast<gpointer*>(&bridge->view));
+        delete bridge;
+      },
+      GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content, kCommandBridgeHandler, kBridgeWorld);
+}
+
+}  // namespace gtk
