@@ -16,6 +16,7 @@ void describe_caller(WebKitWebView* view, hostkit::SchemeRequest& request);
 
 // Puts `script` into the top frame of `view`'s pages, in a script world of
 // its own, and answers its messages through `handler`.
-void install_command_bridge(WebKitWebView* view, const std::string& script, hostkit::SchemeHandler handler);
+void install_command_bridge(WebKitWebView* view, const std::string& script,
+                            hostkit::SchemeHandler handler);
 
 }  // namespace gtk

@@ -14,13 +14,13 @@
 #include <mutex>
 #include <vector>
 
+#include "backends/gtk/command_bridge.hpp"
 #include "backends/gtk/gtk_dialogs.hpp"
 #include "backends/gtk/gtk_gui.hpp"
 #include "backends/gtk/gtk_window.hpp"
 #include "backends/gtk/main_thread.hpp"
 #include "backends/gtk/system_theme.hpp"
 #include "platform/folders.hpp"
-#include "backends/gtk/command_bridge.hpp"
 #include "platform/linux/home_folder.hpp"
 #include "platform/linux/large_blocks.hpp"
 #include "platform/linux/private_folder.hpp"

@@ -16,9 +16,8 @@ void setup_deep_links(hostkit::AppHandle& app) {
   if (!plugin) return;
   (void)plugin->register_all();  // dropped without a report
   hostkit::AppHandle handle = app;
-  app.listen(hostkit::plugins::kDeepLinkEvent, [handle](const std::string& payload) mutable {
-    on_deep_link_urls(handle, payload);
-  });
+  app.listen(hostkit::plugins::kDeepLinkEvent,
+             [handle](const std::string& payload) mutable { on_deep_link_urls(handle, payload); });
   auto current = plugin->current();
   if (!current) return;
   spawn_detached([app, urls = std::move(*current)]() mutable {

@@ -34,7 +34,8 @@ bool decode_handover_message(const HandoverMessage& message, HandedOverCommandLi
   while (cut != std::string::npos) {
     start = cut + 1;
     cut = text.find(separator, start);
-    out.args.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+    out.args.push_back(
+        text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
   }
   return true;
 }

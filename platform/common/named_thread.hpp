@@ -14,6 +14,6 @@ namespace platform {
 // of `stack_size` bytes, runs `work` on it and waits for it to end. Fails
 // with the system's description when the thread cannot be started.
 util::Status run_on_named_thread(const std::string& name, size_t stack_size,
-                                  std::function<void()> work);
+                                 std::function<void()> work);
 
 }  // namespace platform

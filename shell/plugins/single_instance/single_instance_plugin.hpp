@@ -17,8 +17,7 @@ using SingleInstanceCallback =
 
 class SingleInstancePlugin final : public Plugin {
  public:
-  explicit SingleInstancePlugin(SingleInstanceCallback callback)
-      : callback_(std::move(callback)) {}
+  explicit SingleInstancePlugin(SingleInstanceCallback callback) : callback_(std::move(callback)) {}
   std::string name() const override { return "single-instance"; }
   util::Status setup(AppHandle& app, const nlohmann::json& settings) override;
 
