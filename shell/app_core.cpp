@@ -17,12 +17,7 @@ void AppCore::attach_gui(std::unique_ptr<Gui> gui) {
   std::lock_guard lock(gui_mutex_);
   gui_ = std::move(gui);
   // In the order they were posted, before anything posted from now on.
-  for (auto& early : early_tasks_) {
-    if (early.delay.count() > 0)
-      gui_->post_after(early.delay, std::move(early.task));
-    else
-      gui_->post(std::move(early.task));
-  }
+  for (auto& early : early_tasks_) send_to_loop(early.delay, std::move(early.task));
   early_tasks_.clear();
 }
 
@@ -39,7 +34,12 @@ void AppCore::post_to_main_after(std::chrono::milliseconds delay, std::function<
   std::lock_guard lock(gui_mutex_);
   if (!gui_)
     early_tasks_.push_back({delay, std::move(task)});
-  else if (delay.count() > 0)
+  else
+    send_to_loop(delay, std::move(task));
+}
+
+void AppCore::send_to_loop(std::chrono::milliseconds delay, std::function<void()> task) {
+  if (delay.count() > 0)
     gui_->post_after(delay, std::move(task));
   else
     gui_->post(std::move(task));

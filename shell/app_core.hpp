@@ -99,6 +99,8 @@ class AppCore {
     std::function<void()> task;
   };
   std::vector<EarlyTask> early_tasks_;
+  // Hands `task` to the attached back end; gui_mutex_ held.
+  void send_to_loop(std::chrono::milliseconds delay, std::function<void()> task);
   std::unique_ptr<Runtime> runtime_;
   std::map<std::string, std::shared_ptr<Window>> windows_;
   struct Listener {
