@@ -297,6 +297,8 @@ TEST_F(CheckTest, RefusesManifestsNestedTooDeep) {
   EXPECT_EQ((*next)->raw_json, manifest("0.4.0"));
 }
 
+// The address is read by the URL Standard and fetched in its serialised form,
+// so the scheme checked is the scheme fetched.
 TEST_F(CheckTest, DownloadAddressesMustBeHttps) {
   const std::string secure_only =
       "The update's download URL must use a secure protocol like `https`, not `";
@@ -304,17 +306,27 @@ TEST_F(CheckTest, DownloadAddressesMustBeHttps) {
   struct Case {
     const char* url;
     bool insecure_allowed;
-    std::string error;  // "" when offered
+    std::string error;    // "" when offered
+    std::string fetched;  // the address the download asks, when offered
   };
   const Case cases[] = {
-      {"https://d.example.test/x.exe", false, ""},
-      {"HTTPS://d.example.test/x.exe", false, ""},
-      {"http://d.example.test/x.exe", false, secure_only + "http`."},
-      {"http://d.example.test/x.exe", true, ""},
-      {"ftp://d.example.test/x.exe", false, secure_only + "ftp`."},
-      {"ftp://d.example.test/x.exe", true, http_allowed + "ftp`."},
-      {"file:///etc/passwd", false, secure_only + "file`."},
-      {"file:///etc/passwd", true, http_allowed + "file`."},
+      {"https://d.example.test/x.exe", false, "", "https://d.example.test/x.exe"},
+      {"HTTPS://D.Example.TEST/a/../x.exe", false, "", "https://d.example.test/x.exe"},
+      {"\thttps://d.example.test/x.exe ", false, "", "https://d.example.test/x.exe"},
+      {"ht\ntps://d.example.test/x.exe", false, "", "https://d.example.test/x.exe"},
+      {"https://b\xC3\xBC"
+       "cher.example.test/x",
+       false, "", "https://xn--bcher-kva.example.test/x"},
+      {"http://d.example.test/x.exe", false, secure_only + "http`.", ""},
+      {"http://d.example.test/x.exe", true, "", "http://d.example.test/x.exe"},
+      {"ftp://d.example.test/x.exe", false, secure_only + "ftp`.", ""},
+      {"ftp://d.example.test/x.exe", true, http_allowed + "ftp`.", ""},
+      {"file:///etc/passwd", false, secure_only + "file`.", ""},
+      {"file:///etc/passwd", true, http_allowed + "file`.", ""},
+      {"data:application/octet-stream,MZ", true, http_allowed + "data`.", ""},
+      {"javascript:alert(1)", false, secure_only + "javascript`.", ""},
+      {"/downloads/x.exe", false, "not an absolute URL", ""},
+      {"https://", false, "missing host", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -333,7 +345,7 @@ TEST_F(CheckTest, DownloadAddressesMustBeHttps) {
       auto result = check_for_update(settings, env_, {});
       if (c.error.empty()) {
         ASSERT_TRUE(result && *result) << result.error_message();
-        EXPECT_EQ((*result)->download_url, c.url);
+        EXPECT_EQ((*result)->download_url, c.fetched);
       } else {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error_message(), c.error);

@@ -144,7 +144,7 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
 
     std::string body;
     auto response = http_get(
-        url->text, headers, options,
+        url->href(), headers, options,
         [](const HttpResponseHead& head) { return head.status >= 200 && head.status <= 299; },
         [&](std::span<const uint8_t> chunk) {
           body.append(chunk.begin(), chunk.end());
@@ -200,16 +200,16 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
                             "` were found in the response `platforms` object");
   }
 
-  if (auto status = check_download_url(entry->url, settings.dangerous_insecure_transport_protocol);
-      !status)
-    return std::move(status).error();
+  auto download_url =
+      check_download_url(entry->url, settings.dangerous_insecure_transport_protocol);
+  if (!download_url) return std::move(download_url).error();
 
   UpdateHandle handle;
   handle.current_version = env.current_version;
   handle.version = manifest->version.to_string();
   handle.date = manifest->pub_date;
   handle.body = manifest->notes;
-  handle.download_url = entry->url;
+  handle.download_url = std::move(*download_url);
   handle.signature = entry->signature;
   handle.raw_json = std::move(raw_json);
   handle.headers = args.headers;

@@ -117,7 +117,7 @@ util::Result<UpdaterSettings> parse_updater_settings(const json& value) {
 
   if (!settings.dangerous_insecure_transport_protocol) {
     for (const auto& endpoint : settings.endpoints) {
-      if (parse_url(endpoint)->scheme != "https")
+      if (!fetchable(*parse_url(endpoint), false))
         return settings_error(
             "The configured updater endpoint must use a secure protocol like `https`.");
     }
