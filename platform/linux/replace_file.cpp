@@ -13,6 +13,7 @@
 
 #include "platform/linux/link_following.hpp"
 #include "platform/linux/os_error.hpp"
+#include "platform/linux/unique_fd.hpp"
 
 namespace platform {
 namespace {
@@ -36,32 +37,11 @@ using linux_impl::os_error_text;
 
 util::Error os_error(int error_number) { return util::make_error(os_error_text(error_number)); }
 
-// Closes the descriptor on every path out of a function.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now, reporting what close(2) says (NFS reports late write errors there).
-  util::Status close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return os_error(errno);
-    return {};
-  }
-
- private:
-  int fd_;
-};
+// Closes now, reporting what close(2) says.
+util::Status close_reporting(linux_impl::UniqueFd& fd) {
+  if (fd.close() != 0 && errno != EINTR) return os_error(errno);
+  return {};
+}
 
 util::Status write_all_direct(int fd, std::span<const uint8_t> bytes,
                               const WriteSyscall& write_syscall) {
@@ -96,10 +76,10 @@ util::Status write_all(int fd, std::span<const uint8_t> bytes, const WriteSyscal
 // cannot be replaced by renaming.
 util::Status write_in_place(const fs::path& path, std::span<const uint8_t> bytes,
                             const WriteSyscall& write_syscall) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  linux_impl::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file.valid()) return os_error(errno);
   if (auto written = write_all(file.get(), bytes, write_syscall); !written) return written;
-  return file.close();
+  return close_reporting(file);
 }
 
 std::string temporary_name() {
@@ -134,7 +114,7 @@ int at_free_name(const fs::path& folder, fs::path& chosen, Create create) {
 // writing leaves nothing behind; otherwise under a hidden name, which the
 // writer removes on every failure it sees.
 struct NewContent {
-  FileDescriptor file{-1};
+  linux_impl::UniqueFd file;
   fs::path name;  // empty while unnamed
 };
 
@@ -165,7 +145,7 @@ int name_new_content(const fs::path& folder, NewContent& content) {
 }
 
 void sync_folder(const fs::path& folder) {
-  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  linux_impl::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());  // best effort: the data itself is on disk already
 }
 
@@ -192,7 +172,7 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
       if (path != target) return util::make_error("not a regular file: " + path.string());
     } else {
       // Renaming needs only the folder's permission; the file's own must hold too.
-      FileDescriptor probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+      linux_impl::UniqueFd probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
       if (!probe.valid()) return os_error(errno);
     }
   }
@@ -222,7 +202,8 @@ util::Status replace_file_contents(const fs::path& target, std::span<const uint8
     if (const int error_number = name_new_content(folder, content); error_number != 0)
       return os_error(error_number);
   }
-  if (auto closed = content.file.close(); !closed) return discard(std::move(closed).error());
+  if (auto closed = close_reporting(content.file); !closed)
+    return discard(std::move(closed).error());
   if (::rename(content.name.c_str(), path.c_str()) != 0) return discard(os_error(errno));
   sync_folder(folder);
   return {};

@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/home_folder.hpp"
 #include "platform/process.hpp"
+#include "platform/read_file.hpp"
 #include "platform/replace_file.hpp"
 #include "platform/scheme_registration.hpp"
 #include "util/utf8.hpp"
@@ -28,16 +27,15 @@ util::Status ensure_folder(const fs::path& folder) {
   return {};
 }
 
+// mimeapps.list is shared with every other program of the user; more than
+// this is not a list of defaults.
+constexpr size_t kMaxMimeappsSize = 4 * 1024 * 1024;
+
+// An absent file reads as empty.
 util::Result<std::string> read_if_present(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::error_code error;
-    if (!fs::exists(path, error) && !error) return std::string();
-    return util::make_error("cannot read " + path.string());
-  }
-  std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return util::make_error("cannot read " + path.string());
-  return content;
+  std::error_code error;
+  if (!fs::exists(path, error) && !error) return std::string();
+  return read_file_content(path, kMaxMimeappsSize);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ class UniqueFd {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int release() { return std::exchange(fd_, -1); }
+  // Closes now and gives what close(2) says (0, or -1 with errno set): some
+  // file systems (NFS) report a failed write only there.
+  int close() { return ::close(std::exchange(fd_, -1)); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/host/save/save_test_support.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "host/src/save_file.hpp"
 #include "host/src/save_writes.hpp"
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/host/save/save_test_support.hpp"
 
 namespace {
 

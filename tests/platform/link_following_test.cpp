@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "platform/replace_file.hpp"
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 using platform::linux_impl::kForeignLinkText;
 using platform::linux_impl::LinkInFolder;
 using platform::linux_impl::may_follow_link;
-using save_test::as_bytes;
-using save_test::read_file;
-using save_test::ScratchFolder;
-using save_test::write_file;
+using test_files::as_bytes;
+using test_files::read_file;
+using test_files::ScratchFolder;
+using test_files::write_file;
 
 constexpr uid_t kUser = 1000;
 constexpr uid_t kOther = 2000;

@@ -1,7 +1,7 @@
 #pragma once
-// What the save tests share: an application without windows, a scratch
-// folder, a dialog stand-in that records what it was asked, page requests
-// and their answers, and running a step as an unprivileged user.
+// What the save tests share: an application without windows, a dialog
+// stand-in that records what it was asked, page requests and their answers
+// (scratch folders and unprivileged steps: tests/support/scratch_files.hpp).
 
 #include <filesystem>
 #include <functional>
@@ -18,32 +18,23 @@
 #include "shell/app.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/invoke.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace save_test {
+
+using test_files::as_bytes;
+using test_files::read_file;
+using test_files::run_in_child;
+using test_files::run_unprivileged;
+using test_files::ScratchFolder;
+using test_files::write_file;
 
 // A real AppCore and runtime on a back end without windows: its save
 // dialog is the DialogStandIn alive at the time, or `dialogs` when given.
 hostkit::AppHandle make_app();
 hostkit::AppHandle make_app(hostkit::Dialogs& dialogs);
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // Names of everything in the folder, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& content);
 hostkit::Bytes bytes_of(const std::string& text);
-std::span<const uint8_t> as_bytes(const std::string& text);
 
 // The save dialog of the apps from make_app() for its lifetime: answers
 // with `answer`, recording every request it was shown.
@@ -86,12 +77,5 @@ PendingSave make_save_request(hostkit::InvokeBody body,
 // (at most `kAnswerWait`; an unanswered request fails the test).
 PageAnswer save(const hostkit::AppHandle& app, PendingSave pending);
 
-// Runs `step` in a child process (so that what it changes in the process,
-// such as a system-call filter, stays there) and gives what it returned.
-std::string run_in_child(const std::function<std::string()>& step);
-
-// Runs `step` as an ordinary user (nobody, when the tests run as root, so
-// that file permissions apply) and gives what it returned.
-std::string run_unprivileged(const std::function<std::string()>& step);
 
 }  // namespace save_test

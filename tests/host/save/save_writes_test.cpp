@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/replace_file.hpp"
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/host/save/save_test_support.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -27,11 +27,11 @@ namespace fs = std::filesystem;
 using platform::InPlaceWrite;
 using platform::replace_file_contents;
 using platform::WriteSyscall;
-using save_test::as_bytes;
-using save_test::read_file;
-using save_test::run_in_child;
-using save_test::ScratchFolder;
-using save_test::write_file;
+using test_files::as_bytes;
+using test_files::read_file;
+using test_files::run_in_child;
+using test_files::ScratchFolder;
+using test_files::write_file;
 
 unsigned mode_of(const fs::path& path) {
   struct stat info;
@@ -297,7 +297,7 @@ TEST(ReplaceFile, WritableFileInAFolderClosedToTheUserIsWrittenInPlace) {
   write_file(target, "old");
   fs::permissions(target, fs::perms(0666));
   fs::permissions(folder.path(), fs::perms(0755));  // no temporary file may go here
-  const std::string text = save_test::run_unprivileged([&] {
+  const std::string text = test_files::run_unprivileged([&] {
     const auto status = replace_file_contents(target, as_bytes("new content"));
     return status.ok() ? std::string("ok") : status.error_message();
   });

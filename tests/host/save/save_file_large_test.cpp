@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/host/save/save_test_support.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "manifest/embedded_asset_table.hpp"
 #include "platform/program_icon.hpp"
 #include "shell/builder.hpp"
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/host/save/save_test_support.hpp"
 #include "tests/support/webview_eval.hpp"
 
 // Last: X11's headers define macros (Status, None, Bool) that clash with ours.

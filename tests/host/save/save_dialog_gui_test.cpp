@@ -15,7 +15,7 @@
 #include "backends/gtk/main_thread.hpp"
 #include "host/src/save_file.hpp"
 #include "shell/app_core.hpp"
-#include "tests/save_file/save_test_support.hpp"
+#include "tests/host/save/save_test_support.hpp"
 
 // Last: X11's headers define macros (Status, None, Bool) that clash with ours.
 #include <gdk/gdkx.h>
