@@ -66,9 +66,9 @@ void AppHandle::deliver_to_own_page(const std::string& webview_label, std::strin
   hostkit::deliver_to_own_page(core_, webview_label, std::move(script));
 }
 
-void AppHandle::exit(int code) const { core_->request_exit(code, false); }
+void AppHandle::exit(int code) const { core_->request_exit(code, AppCore::ExitKind::kExit); }
 
-void AppHandle::restart() const { core_->request_exit(2147483647, true); }
+void AppHandle::restart() const { core_->request_exit(2147483647, AppCore::ExitKind::kRestart); }
 
 void AppHandle::cleanup_before_exit() const { core_->cleanup_before_exit(); }
 

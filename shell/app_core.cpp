@@ -127,8 +127,8 @@ void AppCore::cleanup_before_exit() {
   app_resources_.clear();
 }
 
-void AppCore::request_exit(int code, bool restart) {
-  if (restart) restart_requested_ = true;
+void AppCore::request_exit(int code, ExitKind kind) {
+  if (kind == ExitKind::kRestart) restart_requested_ = true;
   gui_->quit(code);
 }
 

@@ -87,7 +87,8 @@ class AppCore {
   void cleanup_before_exit();
 
   // Exit requests: the loop ends with `code`; `restart` starts the program again.
-  void request_exit(int code, bool restart);
+  enum class ExitKind { kExit, kRestart };
+  void request_exit(int code, ExitKind kind);
   bool restart_requested() const { return restart_requested_; }
 
  private:

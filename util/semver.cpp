@@ -27,8 +27,11 @@ Result<uint64_t> parse_number(std::string_view s, const char* what) {
   return value;
 }
 
-Result<std::vector<std::string>> parse_identifiers(std::string_view s, bool pre) {
+enum class Identifiers { kPreRelease, kBuild };
+
+Result<std::vector<std::string>> parse_identifiers(std::string_view s, Identifiers kind) {
   std::vector<std::string> ids;
+  const bool pre = kind == Identifiers::kPreRelease;
   const char* what = pre ? "pre-release" : "build metadata";
   if (s.empty()) return make_error(std::string("empty identifier segment in ") + what);
   size_t start = 0;
@@ -109,12 +112,12 @@ Result<Semver> Semver::parse(std::string_view text) {
   v.minor = *minor;
   v.patch = *patch;
   if (has_pre) {
-    auto ids = parse_identifiers(pre, true);
+    auto ids = parse_identifiers(pre, Identifiers::kPreRelease);
     if (!ids) return ids.error();
     v.pre = std::move(*ids);
   }
   if (has_build) {
-    auto ids = parse_identifiers(build, false);
+    auto ids = parse_identifiers(build, Identifiers::kBuild);
     if (!ids) return ids.error();
     v.build = std::move(*ids);
   }

@@ -115,9 +115,9 @@ bool UpdaterPlugin::handle_command(hostkit::AppHandle& app, const std::string& c
   if (command == "check") {
     check(app, request);
   } else if (command == "download") {
-    download(app, request, false);
+    download(app, request, AfterDownload::kKeep);
   } else if (command == "download_and_install") {
-    download(app, request, true);
+    download(app, request, AfterDownload::kInstall);
   } else if (command == "install") {
     install(app, request);
   } else {
@@ -143,7 +143,7 @@ void UpdaterPlugin::check(hostkit::AppHandle& app, hostkit::InvokeRequest& reque
 }
 
 void UpdaterPlugin::download(hostkit::AppHandle& app, hostkit::InvokeRequest& request,
-                             bool then_install) {
+                             AfterDownload after) {
   const json& args = args_of(request);
   auto rid = read_rid(args, "rid");
   if (!rid) return request.responder.reject(rid.error_message());
@@ -163,13 +163,13 @@ void UpdaterPlugin::download(hostkit::AppHandle& app, hostkit::InvokeRequest& re
   // network and the disk: the blocking pool, not a worker.
   app.runtime().spawn_blocking<util::Result<json>>(
       [app, settings = settings_, update, channel = *channel,
-       download_args = std::move(*download_args), restart, then_install,
+       download_args = std::move(*download_args), restart, after,
        label = request.webview_label]() -> util::Result<json> {
         auto bytes =
             download_update(update->handle, download_args, *settings,
                             [&](const json& event) { app.send_to_channel(label, channel, event); });
         if (!bytes) return std::move(bytes).error();
-        if (!then_install) {
+        if (after == AfterDownload::kKeep) {
           return json(
               app.resources(label).add(std::make_shared<DownloadedBytes>(std::move(*bytes))));
         }

@@ -28,7 +28,10 @@ class UpdaterPlugin : public hostkit::Plugin {
 
  private:
   void check(hostkit::AppHandle& app, hostkit::InvokeRequest& request);
-  void download(hostkit::AppHandle& app, hostkit::InvokeRequest& request, bool then_install);
+  // What follows a finished download: keep the bytes for a later install, or
+  // install them at once.
+  enum class AfterDownload { kKeep, kInstall };
+  void download(hostkit::AppHandle& app, hostkit::InvokeRequest& request, AfterDownload after);
   void install(hostkit::AppHandle& app, hostkit::InvokeRequest& request);
 
   std::string extra_ca_file_;

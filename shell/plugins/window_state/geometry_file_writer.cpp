@@ -11,8 +11,11 @@ namespace {
 
 using util::append_json_string;
 
+// The last member of an object has no comma after it.
+enum class Member { kMore, kLast };
+
 template <class Value>
-void append_member(std::string& out, const char* key, Value value, bool last) {
+void append_member(std::string& out, const char* key, Value value, Member member = Member::kMore) {
   out += "    \"";
   out += key;
   out += "\": ";
@@ -21,7 +24,7 @@ void append_member(std::string& out, const char* key, Value value, bool last) {
   } else {
     out += std::to_string(value);
   }
-  out += last ? "\n" : ",\n";
+  out += member == Member::kLast ? "\n" : ",\n";
 }
 
 }  // namespace
@@ -34,16 +37,16 @@ std::string format_geometry_file(const GeometryCache& cache) {
     out += "  ";
     append_json_string(out, label);
     out += ": {\n";
-    append_member(out, "width", g.width, false);
-    append_member(out, "height", g.height, false);
-    append_member(out, "x", g.x, false);
-    append_member(out, "y", g.y, false);
-    append_member(out, "prev_x", g.prev_x, false);
-    append_member(out, "prev_y", g.prev_y, false);
-    append_member(out, "maximized", g.maximized, false);
-    append_member(out, "visible", g.visible, false);
-    append_member(out, "decorated", g.decorated, false);
-    append_member(out, "fullscreen", g.fullscreen, true);
+    append_member(out, "width", g.width);
+    append_member(out, "height", g.height);
+    append_member(out, "x", g.x);
+    append_member(out, "y", g.y);
+    append_member(out, "prev_x", g.prev_x);
+    append_member(out, "prev_y", g.prev_y);
+    append_member(out, "maximized", g.maximized);
+    append_member(out, "visible", g.visible);
+    append_member(out, "decorated", g.decorated);
+    append_member(out, "fullscreen", g.fullscreen, Member::kLast);
     out += --remaining > 0 ? "  },\n" : "  }\n";
   }
   out += "}";
