@@ -77,5 +77,4 @@ PendingSave make_save_request(hostkit::InvokeBody body,
 // (at most `kAnswerWait`; an unanswered request fails the test).
 PageAnswer save(const hostkit::AppHandle& app, PendingSave pending);
 
-
 }  // namespace save_test
