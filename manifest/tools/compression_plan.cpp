@@ -7,15 +7,16 @@
 namespace embed {
 namespace {
 
-// Measured on a script bundle, in CPU time per megabyte and stored size:
-// quality 11 about 2.4 s, quality 10 about 1.3 s (4-5 % larger), quality 9
-// about 0.33 s (about 25 % larger). A file's own quality keeps it near ten
-// CPU-seconds at most.
+// Measured on script bundles of 2 and 20 MB, in CPU time per megabyte on an
+// idle machine and stored size: quality 11 about 1.9 s, quality 10 about
+// 1 s and 5 % larger, quality 9 about 0.25 s and 30 % larger. A file's
+// quality keeps it within about twenty CPU-seconds, at the smallest cost in
+// size that allows.
 constexpr int kBestQuality = 11;
 constexpr int kLargeFileQuality = 10;
 constexpr int kVeryLargeFileQuality = 9;
-constexpr size_t kLargeFile = 4u << 20;
-constexpr size_t kVeryLargeFile = 8u << 20;
+constexpr size_t kLargeFile = 8u << 20;
+constexpr size_t kVeryLargeFile = 24u << 20;
 
 // Bytes that are compressed already still shrink a little at this quality
 // when their own format packs them loosely (a PNG written without effort),

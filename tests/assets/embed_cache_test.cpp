@@ -112,8 +112,10 @@ TEST(CompressionPlan, QualityByTypeAndSizeWindowByShape) {
       {"/assets/main-ihj5dXuu.js", 2'231'664, {11, 22}},
       {"/assets/chunk.js", (size_t{1} << 21) - 16, {11, 21}},
       {"/assets/chunk.js", (size_t{1} << 21) - 15, {11, 22}},
-      {"/assets/large.js", 6 << 20, {10, 23}},
-      {"/assets/huge.js", 20'000'000, {9, 24}},
+      {"/assets/large.js", 8 << 20, {11, 24}},
+      {"/assets/large.js", (8 << 20) + 1, {10, 24}},
+      {"/assets/huge.js", 20'000'000, {10, 24}},
+      {"/assets/huge.js", (24 << 20) + 1, {9, 24}},
       {"/app-icon.png", 52'560, {5, 16}},
       {"/fonts/Inter.WOFF2", 100'000, {5, 17}},
       {"/media/intro.webm", 30'000'000, {5, 24}},
@@ -136,7 +138,7 @@ TEST(CompressionPlan, IncompressibleBytesSkipThePlannedQuality) {
     std::string plain;
     bool incompressible;
   };
-  std::string mixed = random_bytes(600'000, 3) + script_text(600'000, 4);
+  std::string mixed = random_bytes(300'000, 3) + script_text(300'000, 4);
   const Case cases[] = {
       {"random bytes, 2 MB", random_bytes(2'000'000, 1), true},
       {"random bytes below the trial's sample size", random_bytes(100'000, 2), true},
