@@ -101,7 +101,7 @@ class CountingCompressor {
   std::map<std::string, size_t> calls_;
 };
 
-TEST(CompressionPlan, QualityByTypeAndSizeWindowByShape) {
+TEST(CompressionPlan, QualityByTypeAndSizeWindowBySize) {
   struct Case {
     const char* path;
     size_t size;
