@@ -2,8 +2,9 @@
 # Makes a static library that defines `const manifest::EmbeddedAssetTable&
 # manifest::<name>()` from every file below <folder>. The files are globbed
 # at configure time and re-checked on every build, so adding, removing or
-# changing one re-runs the embedder. A folder made during the build names
-# the files that make it with DEPENDS instead.
+# changing one re-runs the embedder, which takes the unchanged files from its
+# cache in <target>/compressed. A folder made during the build names the
+# files that make it with DEPENDS instead.
 function(lorivex_embed_assets target)
   cmake_parse_arguments(A "" "DIR;FUNCTION" "DEPENDS" ${ARGN})
   if(NOT A_FUNCTION)
@@ -25,7 +26,7 @@ function(lorivex_embed_assets target)
   add_custom_command(
     OUTPUT ${out}/asset_table.cpp ${out}/asset_blob.bin
     COMMAND lorivex_embed_assets --input ${A_DIR} --source ${out}/asset_table.cpp
-            --blob ${out}/asset_blob.bin --function ${A_FUNCTION}
+            --blob ${out}/asset_blob.bin --function ${A_FUNCTION} --cache ${out}/compressed
     DEPENDS lorivex_embed_assets ${inputs} ${out}/inputs.txt
     COMMENT "Embedding the front-end files of ${A_DIR}"
     VERBATIM)

@@ -2,23 +2,25 @@
 // table. Compresses every file with Brotli, computes the script digests of
 // the content security policy, builds the perfect-hash indexes and writes
 // the generated C++ source plus the blob of compressed bytes it includes.
+// With --cache, files compressed by an earlier run are taken from that
+// folder instead of being compressed again.
 //
 //   lorivex_embed_assets --input DIR --source OUT.cpp --blob OUT.bin
-//                        [--function NAME]
-
-#include <brotli/encode.h>
+//                        [--function NAME] [--cache DIR]
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "manifest/tools/chd_builder.hpp"
+#include "manifest/tools/compression_cache.hpp"
+#include "manifest/tools/compression_plan.hpp"
+#include "manifest/tools/file_compression.hpp"
 #include "manifest/tools/front_end_files.hpp"
 #include "manifest/tools/script_digests.hpp"
 #include "manifest/tools/table_source.hpp"
@@ -30,6 +32,7 @@ struct Options {
   std::string source;
   std::string blob;
   std::string function = "program_asset_table";
+  std::string cache;
 };
 
 bool parse_options(int argc, char** argv, Options& o) {
@@ -44,6 +47,8 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.blob = value;
     else if (flag == "--function")
       o.function = value;
+    else if (flag == "--cache")
+      o.cache = value;
     else
       return false;
   }
@@ -52,35 +57,6 @@ bool parse_options(int argc, char** argv, Options& o) {
   return std::all_of(o.function.begin(), o.function.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
   });
-}
-
-std::string brotli_compress(const std::string& bytes) {
-  size_t capacity = BrotliEncoderMaxCompressedSize(bytes.size());
-  if (capacity == 0) capacity = bytes.size() + 1024;
-  std::string out(capacity, '\0');
-  size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
-                             bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &size,
-                             reinterpret_cast<uint8_t*>(out.data()))) {
-    return {};
-  }
-  out.resize(size);
-  return out;
-}
-
-// Quality 11 is slow on large bundles; compress files side by side.
-std::vector<std::string> compress_all(const std::vector<embed::SourceFile>& files) {
-  std::vector<std::string> out(files.size());
-  size_t workers = std::max(1u, std::thread::hardware_concurrency());
-  std::atomic<size_t> next{0};
-  std::vector<std::thread> pool;
-  for (size_t w = 0; w < std::min(workers, files.size()); ++w) {
-    pool.emplace_back([&] {
-      for (size_t i; (i = next++) < files.size();) out[i] = brotli_compress(files[i].bytes);
-    });
-  }
-  for (auto& t : pool) t.join();
-  return out;
 }
 
 bool ends_with_nocase(const std::string& s, const std::string& suffix) {
@@ -108,18 +84,26 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, opt)) {
     return fail(
         "usage: lorivex_embed_assets --input DIR --source OUT.cpp --blob OUT.bin "
-        "[--function NAME]");
+        "[--function NAME] [--cache DIR]");
   }
   auto files = embed::read_front_end_files(opt.input);
   if (!files) return fail(files.error_message());
 
-  std::vector<std::string> compressed = compress_all(*files);
+  std::optional<embed::CompressionCache> cache;
+  if (!opt.cache.empty()) {
+    auto opened = embed::CompressionCache::open(opt.cache);
+    if (!opened) return fail(opened.error_message());
+    cache.emplace(std::move(*opened));
+  }
+  auto stored =
+      embed::compress_files(*files, cache ? &*cache : nullptr, embed::compress_as_planned);
+  if (!stored) return fail(stored.error_message());
+  std::vector<std::string>& compressed = *stored;
   std::vector<std::string> paths;
   std::vector<std::string> global_digests;
   std::vector<embed::EmittedPage> pages;
   for (size_t i = 0; i < files->size(); ++i) {
     const embed::SourceFile& f = (*files)[i];
-    if (compressed[i].empty()) return fail("cannot compress \"" + f.path + "\"");
     paths.push_back(f.path);
     if (ends_with_nocase(f.path, ".js")) global_digests.push_back(embed::csp_sha256(f.bytes));
     if (ends_with_nocase(f.path, ".html")) {

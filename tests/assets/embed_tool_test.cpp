@@ -37,12 +37,16 @@ class ScratchFrontEnd {
     std::ofstream(root() / name, std::ios::binary) << bytes;
   }
 
+  fs::path cache() const { return scratch_ / "cache"; }
+  fs::path blob() const { return scratch_ / "t.bin"; }
+  fs::path source() const { return scratch_ / "t.cpp"; }
+
   // Runs the real embedder on the folder.
-  asset_test::CommandOutput embed() const {
+  asset_test::CommandOutput embed(const std::string& more = "") const {
     return asset_test::run_command(asset_test::shell_quote(EMBED_TOOL) + " --input " +
                                    asset_test::shell_quote(root()) + " --source " +
-                                   asset_test::shell_quote(scratch_ / "t.cpp") + " --blob " +
-                                   asset_test::shell_quote(scratch_ / "t.bin"));
+                                   asset_test::shell_quote(source()) + " --blob " +
+                                   asset_test::shell_quote(blob()) + more);
   }
 
  private:
@@ -105,6 +109,54 @@ TEST(FrontEndFiles, LinkThatLeavesTheFolderOrLoopsFailsTheBuildNamingIt) {
     EXPECT_NE(built.out.find(c.link), std::string::npos) << c.name << ": " << built.out;
     EXPECT_NE(built.out.find(c.why), std::string::npos) << c.name << ": " << built.out;
   }
+}
+
+// The cache changes how long a build takes, never what it makes: warm,
+// with every entry damaged, or with the cache left out, the table and its
+// bytes are the same.
+TEST(EmbedTool, CacheNeverChangesTheTable) {
+  ScratchFrontEnd front;
+  std::string noise(40'000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  front.write("noise.bin", noise);
+  front.write("assets/app.css", std::string(30'000, 'a') + ".b{color:red}");
+  const std::string with_cache = " --cache " + asset_test::shell_quote(front.cache());
+
+  struct Run {
+    const char* name;
+    std::function<void()> before;
+    std::string options;
+  };
+  const Run runs[] = {
+      {"cold", [] {}, with_cache},
+      {"warm", [] {}, with_cache},
+      {"every entry damaged",
+       [&] {
+         for (const auto& e : fs::directory_iterator(front.cache())) {
+           std::string bytes = asset_test::read_file(e.path());
+           bytes[bytes.size() - 2] ^= 0x55;
+           std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << bytes;
+         }
+       },
+       with_cache},
+      {"without the cache", [] {}, ""},
+  };
+  std::string first_blob, first_source;
+  for (const Run& r : runs) {
+    r.before();
+    const auto built = front.embed(r.options);
+    ASSERT_EQ(built.status, 0) << r.name << ": " << built.out;
+    if (first_blob.empty()) {
+      first_blob = asset_test::read_file(front.blob());
+      first_source = asset_test::read_file(front.source());
+      continue;
+    }
+    EXPECT_EQ(asset_test::read_file(front.blob()), first_blob) << r.name;
+    EXPECT_EQ(asset_test::read_file(front.source()), first_source) << r.name;
+  }
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(front.cache())) ++entries;
+  EXPECT_EQ(entries, 4u);  // one per file
 }
 
 TEST(ChdBuilder, PathGivenTwiceIsNamed) {
