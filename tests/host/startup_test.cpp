@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/host/program_session.hpp"
+#include "tests/support/mapped_libraries.hpp"
 #include "tests/support/x11_inspect.hpp"
 
 namespace host_testing {
@@ -50,6 +51,16 @@ TEST_F(StartupTest, WindowAppearsCentredUndecoratedAndClosingSavesItsGeometry) {
   EXPECT_EQ(saved["main"]["y"], 110);
   EXPECT_EQ(saved["main"]["maximized"], false);
   EXPECT_EQ(saved["main"].size(), 10u);
+}
+
+// The updater's HTTP, crypto and ZIP libraries are loaded by its first
+// command, never by a start.
+TEST_F(StartupTest, StartMapsNoneOfTheUpdaterLibraries) {
+  auto app = launch(folders_);
+  ASSERT_TRUE(app->wait_for_output(fixture_line("loaded"), 60s)) << app->output();
+  ASSERT_TRUE(wait_for_mapped_window(kWindowTitle, 30s)) << app->output();
+  EXPECT_EQ(testing_support::mapped_libraries_text(app->pid(), testing_support::kUpdaterLibraries),
+            "none");
 }
 
 struct ThemeCase {

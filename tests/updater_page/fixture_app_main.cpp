@@ -6,6 +6,8 @@
 //   LX_DRIVE_ONCE  a marker file: the first start creates it and runs
 //   LX_DRIVE_SCRIPT in the page, printing "page answered: <json>"; later
 //                  starts print "started again" and exit normally.
+//   LX_REPORT_LIBRARIES  prints which of the updater's libraries are mapped
+//                  before and after LX_DRIVE_SCRIPT runs.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "backends/gtk/gtk_gui.hpp"
 #include "platform/process.hpp"
 #include "shell/app.hpp"
+#include "tests/support/mapped_libraries.hpp"
 #include "tests/support/webview_eval.hpp"
 #include "tests/updater_page/test_app.hpp"
 
@@ -44,6 +47,14 @@ bool first_start() {
   return true;
 }
 
+void report_libraries(const char* when) {
+  if (env_or_empty("LX_REPORT_LIBRARIES").empty()) return;
+  std::printf("updater libraries %s: %s\n", when,
+              testing_support::mapped_libraries_text(::getpid(), testing_support::kUpdaterLibraries)
+                  .c_str());
+  std::fflush(stdout);
+}
+
 void drive(hostkit::AppHandle app, bool first) {
   std::shared_ptr<hostkit::Webview> page;
   for (int i = 0; i < 400 && !page; ++i) {
@@ -61,8 +72,10 @@ void drive(hostkit::AppHandle app, bool first) {
     app.exit(0);
     return;
   }
+  report_libraries("at start");
   auto answer = testing_support::eval_in_page(*page, env_or_empty("LX_DRIVE_SCRIPT"),
                                               std::chrono::seconds(60));
+  report_libraries("after the commands");
   std::printf("page answered: %s\n", answer.c_str());
   std::fflush(stdout);
 }

@@ -170,6 +170,51 @@ TEST_F(ProcessEnd, InstallerThatCannotStartLeavesTheUpdateAndTheInstanceInPlace)
   EXPECT_EQ(starts().size(), 2u);
 }
 
+// The HTTP, crypto and ZIP libraries are loaded by the first update command
+// that needs each, and then serve it: the check and download fetch over TLS,
+// the install verifies the signature and unpacks the archive before the
+// installer (not startable here) fails.
+TEST_F(ProcessEnd, UpdaterLibrariesLoadWithTheFirstCommandsAndServeThem) {
+  const auto srv = shared_->path() / "srv-lazy";
+  fs::create_directories(srv);
+  updater_test::write_file(srv / "setup.exe", "MZ but not a program");
+  auto zip = updater_page::zip_installer(srv / "setup.exe", srv / "release.zip");
+  auto signature = updater_test::minisign_sign(key_, zip, "version:0.4.0");
+  server_->set_routes(
+      {{"/latest.json",
+        {{"body",
+          updater_page::release_manifest("0.4.0", server_->url("/lazy.zip"), signature).dump()}}},
+       {"/lazy.zip", {{"body_file", zip.string()}}}});
+
+  auto env = child_env(R"js(
+    const I = window.__HOSTKIT_INTERNALS__;
+    const update = await I.invoke("plugin:updater|check", { timeout: 15000 });
+    const onEvent = I.transformCallback(() => {});
+    const bytesRid = await I.invoke("plugin:updater|download", { rid: update.rid, onEvent });
+    try {
+      await I.invoke("plugin:updater|install", { updateRid: update.rid, bytesRid });
+      return "installed";
+    } catch (e) {
+      return String(e);
+    }
+  )js");
+  env["LX_REPORT_LIBRARIES"] = "1";
+  testing_support::ChildProcess app({FIXTURE_APP}, env);
+  constexpr std::string_view kAnswered = "page answered: ";
+  ASSERT_TRUE(app.wait_for_output(std::string(kAnswered), 90s)) << app.output();
+  ASSERT_TRUE(app.wait_for_output("\"\n", 10s)) << app.output();
+  const std::string output = app.output();
+  EXPECT_NE(output.find("updater libraries at start: none\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("updater libraries after the commands: libcurl,libssl,libcrypto,libzip\n"),
+            std::string::npos)
+      << output;
+  // Verified and unpacked: only starting the installer failed.
+  const size_t at = output.find(kAnswered) + kAnswered.size();
+  const std::string answer = output.substr(at, output.find('\n', at) - at);
+  EXPECT_NE(answer.find(" (os error "), std::string::npos) << answer;
+  EXPECT_TRUE(app.running());
+}
+
 TEST_F(ProcessEnd, RestartEndsTheProgramAndStartsItAgainWithTheSameArguments) {
   const std::vector<std::string> argv = {FIXTURE_APP, "--profile", "two words"};
   testing_support::ChildProcess app(argv, child_env(R"js(

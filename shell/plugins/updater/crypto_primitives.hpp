@@ -1,6 +1,7 @@
 #pragma once
 // Thin wrappers over OpenSSL 3 for the hashes and the Ed25519 check that
-// minisign signatures use.
+// minisign signatures use. OpenSSL is loaded on first use; callers that must
+// survive its absence check openssl_library() first.
 
 #include <array>
 #include <cstdint>

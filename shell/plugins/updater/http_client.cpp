@@ -1,14 +1,12 @@
 #include "shell/plugins/updater/http_client.hpp"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <mutex>
+
+#include "shell/plugins/updater/curl_library.hpp"
+#include "shell/plugins/updater/openssl_library.hpp"
 
 #ifndef LORIVEX_UPDATER_VERSION
 #define LORIVEX_UPDATER_VERSION "0.0.0"
@@ -18,16 +16,13 @@ namespace updater {
 namespace {
 
 struct EasyFree {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  const CurlLibrary* api;
+  void operator()(CURL* curl) const { api->easy_cleanup(curl); }
 };
 struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* api;
+  void operator()(curl_slist* list) const { api->slist_free_all(list); }
 };
-
-void global_init_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -45,6 +40,7 @@ std::string_view trim(std::string_view s) {
 }
 
 struct Transfer {
+  const CurlLibrary* api = nullptr;
   CURL* curl = nullptr;
   const HeadHandler* on_head = nullptr;
   const ChunkHandler* on_chunk = nullptr;
@@ -88,7 +84,7 @@ bool run_handler(Transfer& transfer, const Handler& handler, const Argument& arg
 bool deliver_head(Transfer& transfer) {
   if (transfer.head_delivered) return true;
   transfer.head_delivered = true;
-  curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.head.status);
+  transfer.api->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.head.status);
   return run_handler(transfer, *transfer.on_head, transfer.head);
 }
 
@@ -117,8 +113,10 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // Adds the test-only authorities to the store OpenSSL already loaded.
 CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (X509_STORE_load_file(store, transfer->extra_ca_file.c_str()) != 1)
+  const auto& openssl = openssl_library();
+  if (!openssl) return CURLE_SSL_CACERT_BADFILE;
+  X509_STORE* store = openssl->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  if (openssl->x509_store_load_file(store, transfer->extra_ca_file.c_str()) != 1)
     return CURLE_SSL_CACERT_BADFILE;
   return CURLE_OK;
 }
@@ -135,59 +133,62 @@ bool has_header(const HeaderList& headers, std::string_view name) {
 util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList& headers,
                                         const HttpClientOptions& options,
                                         const HeadHandler& on_head, const ChunkHandler& on_chunk) {
-  global_init_once();
-  std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+  const auto& loaded = curl_library();
+  if (!loaded) return loaded.error();
+  const CurlLibrary& api = *loaded;
+  std::unique_ptr<CURL, EasyFree> curl(api.easy_init(), EasyFree{&api});
   if (!curl) return util::make_error("failed to create the HTTP client");
   CURL* c = curl.get();
 
   Transfer transfer;
+  transfer.api = &api;
   transfer.curl = c;
   transfer.on_head = &on_head;
   transfer.on_chunk = &on_chunk;
   transfer.extra_ca_file = options.test_only_extra_ca_file;
   transfer.stall_timeout = options.stall_timeout;
 
-  std::unique_ptr<curl_slist, SlistFree> header_list;
+  std::unique_ptr<curl_slist, SlistFree> header_list(nullptr, SlistFree{&api});
   for (const auto& [name, value] : headers) {
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+    header_list.reset(api.slist_append(header_list.release(), line.c_str()));
   }
 
   char error_buffer[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, updater_user_agent().c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  api.easy_setopt(c, CURLOPT_URL, url.c_str());
+  api.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+  api.easy_setopt(c, CURLOPT_USERAGENT, updater_user_agent().c_str());
+  api.easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
+  api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   const char* protocols = options.allow_insecure_transport ? "http,https" : "https";
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   if (options.timeout)
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout->count()));
+    api.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout->count()));
   // Without an explicit proxy libcurl follows the usual proxy variables
   // (https_proxy, all_proxy, no_proxy, ...).
-  if (options.proxy) curl_easy_setopt(c, CURLOPT_PROXY, options.proxy->c_str());
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, options.accept_invalid_certs ? 0L : 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST,
-                   options.accept_invalid_certs || options.accept_invalid_hostnames ? 0L : 2L);
+  if (options.proxy) api.easy_setopt(c, CURLOPT_PROXY, options.proxy->c_str());
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, options.accept_invalid_certs ? 0L : 1L);
+  api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST,
+                  options.accept_invalid_certs || options.accept_invalid_hostnames ? 0L : 2L);
   if (!options.test_only_extra_ca_file.empty()) {
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &transfer);
+    api.easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
+    api.easy_setopt(c, CURLOPT_SSL_CTX_DATA, &transfer);
   }
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header_line);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  api.easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header_line);
+  api.easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  api.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  api.easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   if (options.stall_timeout) {
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    api.easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   }
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = api.easy_perform(c);
   if (rc == CURLE_OK) deliver_head(transfer);  // a response without body bytes
   auto failure = [&](const std::string& detail) {
     return util::make_error("error sending request for url (" + url + "): " + detail);
@@ -197,7 +198,7 @@ util::Result<HttpResponseHead> http_get(const std::string& url, const HeaderList
   if (transfer.stalled)
     return failure("no data received for " + std::to_string(transfer.stall_timeout->count()) +
                    " s");
-  if (rc != CURLE_OK) return failure(error_buffer[0] ? error_buffer : curl_easy_strerror(rc));
+  if (rc != CURLE_OK) return failure(error_buffer[0] ? error_buffer : api.easy_strerror(rc));
   return transfer.head;
 }
 

@@ -5,6 +5,7 @@
 
 #include "shell/plugins/updater/base64.hpp"
 #include "shell/plugins/updater/crypto_primitives.hpp"
+#include "shell/plugins/updater/openssl_library.hpp"
 #include "shell/plugins/updater/slh_dsa.hpp"
 #include "util/utf8.hpp"
 
@@ -123,6 +124,7 @@ std::vector<uint8_t> slh_dsa_signed_message(std::span<const uint8_t> data,
 
 util::Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                              std::span<const uint8_t> data) {
+  if (const auto& openssl = openssl_library(); !openssl) return openssl.error();
   bool signature_is_sl = signature.algorithm == SignatureAlgorithm::kSlhDsa;
   if (key.slh_dsa != signature_is_sl) return util::make_error(kUnexpectedAlgorithm);
   if (key.key_id != signature.key_id) return util::make_error(kDifferentKey);
