@@ -1,6 +1,8 @@
 #include "host/src/deep_links.hpp"
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "host/src/detached_thread.hpp"
@@ -8,13 +10,44 @@
 #include "shell/plugins/deep_link/compact_json_list.hpp"
 #include "shell/plugins/deep_link/deep_link_payload.hpp"
 #include "shell/plugins/deep_link/deep_link_plugin.hpp"
+#include "shell/resource_table.hpp"
 
 namespace host {
+namespace {
+
+constexpr std::chrono::seconds kRegistrationFinishWithin{10};
+
+// Released by the shell's clean-up before exit: an exit right after the start
+// waits for the registration rather than cut its files off half-written. A
+// registration stuck on a hung file system does not hold the exit for long.
+class RegistrationFinishedAtExit final : public hostkit::Resource {
+ public:
+  explicit RegistrationFinishedAtExit(std::future<void> finished)
+      : finished_(std::move(finished)) {}
+  ~RegistrationFinishedAtExit() override { finished_.wait_for(kRegistrationFinishWithin); }
+
+ private:
+  std::future<void> finished_;
+};
+
+// The registration writes and syncs two files: on a thread of its own, so the
+// main thread goes on loading the page. A failure is dropped without a report.
+void register_schemes_in_background(const hostkit::AppHandle& app) {
+  auto finished = std::make_shared<std::promise<void>>();
+  app.app_resources().add(std::make_shared<RegistrationFinishedAtExit>(finished->get_future()));
+  spawn_detached([app, finished] {
+    if (auto* plugin = app.plugin_as<hostkit::plugins::DeepLinkPlugin>("deep-link"))
+      (void)plugin->register_all();
+    finished->set_value();
+  });
+}
+
+}  // namespace
 
 void setup_deep_links(hostkit::AppHandle& app) {
   auto* plugin = app.plugin_as<hostkit::plugins::DeepLinkPlugin>("deep-link");
   if (!plugin) return;
-  (void)plugin->register_all();  // dropped without a report
+  register_schemes_in_background(app);
   hostkit::AppHandle handle = app;
   app.listen(hostkit::plugins::kDeepLinkEvent,
              [handle](const std::string& payload) mutable { on_deep_link_urls(handle, payload); });
