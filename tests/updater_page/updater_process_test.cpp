@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "tests/support/child_process.hpp"
@@ -64,6 +65,18 @@ class ProcessEnd : public ::testing::Test {
   static inline std::unique_ptr<updater_test::HttpsServer> server_;
   static inline updater_test::MinisignKey key_;
 };
+
+// What the program printed after "page answered: ", once the line has come
+// to its end (`line_end`, the answer's last character and the newline).
+std::optional<std::string> page_answer(testing_support::ChildProcess& app,
+                                       const std::string& line_end) {
+  constexpr std::string_view kAnswered = "page answered: ";
+  if (!app.wait_for_output(std::string(kAnswered), 90s) || !app.wait_for_output(line_end, 10s))
+    return std::nullopt;
+  const std::string output = app.output();
+  const size_t at = output.find(kAnswered) + kAnswered.size();
+  return output.substr(at, output.find('\n', at) - at);
+}
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -146,13 +159,10 @@ TEST_F(ProcessEnd, InstallerThatCannotStartLeavesTheUpdateAndTheInstanceInPlace)
   )js");
   env["LORIVEX_LOG_CONSOLE"] = "1";
   testing_support::ChildProcess app({FIXTURE_APP}, env);
-  constexpr std::string_view kAnswered = "page answered: ";
-  ASSERT_TRUE(app.wait_for_output(std::string(kAnswered), 90s)) << app.output();
-  ASSERT_TRUE(app.wait_for_output("]\n", 10s)) << app.output();
-  const std::string output = app.output();
-  const size_t at = output.find(kAnswered) + kAnswered.size();
-  auto errors = json::parse(output.substr(at, output.find('\n', at) - at), nullptr, false);
-  ASSERT_TRUE(errors.is_array() && errors.size() == 3) << output;
+  const auto answer = page_answer(app, "]\n");
+  ASSERT_TRUE(answer) << app.output();
+  auto errors = json::parse(*answer, nullptr, false);
+  ASSERT_TRUE(errors.is_array() && errors.size() == 3) << app.output();
   for (const auto& error : errors) {
     EXPECT_EQ(error, errors[0]);
     EXPECT_NE(error.get<std::string>().find(" (os error "), std::string::npos) << error;
@@ -200,18 +210,15 @@ TEST_F(ProcessEnd, UpdaterLibrariesLoadWithTheFirstCommandsAndServeThem) {
   )js");
   env["LX_REPORT_LIBRARIES"] = "1";
   testing_support::ChildProcess app({FIXTURE_APP}, env);
-  constexpr std::string_view kAnswered = "page answered: ";
-  ASSERT_TRUE(app.wait_for_output(std::string(kAnswered), 90s)) << app.output();
-  ASSERT_TRUE(app.wait_for_output("\"\n", 10s)) << app.output();
+  const auto answer = page_answer(app, "\"\n");
+  ASSERT_TRUE(answer) << app.output();
   const std::string output = app.output();
   EXPECT_NE(output.find("updater libraries at start: none\n"), std::string::npos) << output;
   EXPECT_NE(output.find("updater libraries after the commands: libcurl,libssl,libcrypto,libzip\n"),
             std::string::npos)
       << output;
   // Verified and unpacked: only starting the installer failed.
-  const size_t at = output.find(kAnswered) + kAnswered.size();
-  const std::string answer = output.substr(at, output.find('\n', at) - at);
-  EXPECT_NE(answer.find(" (os error "), std::string::npos) << answer;
+  EXPECT_NE(answer->find(" (os error "), std::string::npos) << *answer;
   EXPECT_TRUE(app.running());
 }
 
