@@ -183,6 +183,9 @@ ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expec
   parsed.origin = local ? manifest::CallerOrigin::Local : manifest::CallerOrigin::Remote;
   parsed.caller_origin = allow_origin;
 
+  // A body cut short never reaches a command.
+  if (!request.body_error.empty()) return format_error(400, request.body_error, allow_origin);
+
   const std::string& content_type = header(request.headers, "Content-Type");
   if (is_media_type(content_type, kJsonType)) {
     if (request.body.size() > kMaxJsonBody)

@@ -65,6 +65,7 @@ struct SchemeRequest {
   std::string url;
   Headers headers;
   Bytes body;
+  std::string body_error;  // why the body could not be read whole: the command is refused
   std::string webview_label;
   std::string window_label;
   std::string webview_url;  // the calling web view's current address

@@ -91,6 +91,7 @@ hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core
     source.url = std::move(request.url);
     source.headers = std::move(request.headers);
     source.body = std::move(request.body);
+    source.body_error = std::move(request.body_error);
     source.webview_label = request.webview_label;
     if (auto webview = AppHandle(core).get_webview(request.webview_label))
       source.window_label = webview->window_label();

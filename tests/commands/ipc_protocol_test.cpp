@@ -57,6 +57,13 @@ TEST(IpcProtocol, RefusalsAnswerAtOnce) {
        "\"invalid command address: ipc://evil/lx_save_file\""},
       {"text body", [](SchemeRequest& r) { r.headers["Content-Type"] = "text/plain"; }, 400,
        "\"unsupported content type for command arguments: text/plain\""},
+      {"body cut short",
+       [](SchemeRequest& r) {
+         r.headers["Content-Type"] = "application/octet-stream";
+         r.body = {1, 2};
+         r.body_error = "failed to read the request body: Connection reset";
+       },
+       400, "\"failed to read the request body: Connection reset\""},
   };
   for (const auto& c : cases) {
     SchemeRequest r = request();
