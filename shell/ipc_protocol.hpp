@@ -42,6 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/gui.hpp"
 #include "shell/invoke.hpp"
 
 namespace hostkit::ipc {
@@ -71,12 +72,9 @@ struct SchemeRequest {
   std::string webview_url;  // the calling web view's current address
 };
 
-struct SchemeResponse {
-  int status = 200;
-  Headers headers;  // Content-Type included
-  Bytes body;
-  std::string content_type() const;
-};
+// Answers go to the back end as they are made: the content type apart, the
+// other headers (Access-Control-Allow-Origin) in `headers`.
+using SchemeResponse = hostkit::SchemeResponse;
 
 // A command ready for the grant check and its handler. The key header is
 // removed from `headers`.

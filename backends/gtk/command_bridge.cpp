@@ -76,10 +76,13 @@ void set_property(JSCValue* object, const char* name, JSCValue* value) {
 }
 
 void reply_with(const PendingReply& pending, SchemeResponse response) {
-  std::string body = response.content_type == "application/octet-stream"
-                         ? bytes_as_characters(response.body)
-                         : std::string(response.body.begin(), response.body.end());
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GBytes* bytes = nullptr;
+  if (response.content_type == "application/octet-stream") {
+    const std::string text = bytes_as_characters(response.body);
+    bytes = g_bytes_new(text.data(), text.size());
+  } else {
+    bytes = g_bytes_new(response.body.data(), response.body.size());
+  }
   JSCValue* reply = jsc_value_new_object(pending.context, nullptr, nullptr);
   set_property(reply, "status", jsc_value_new_number(pending.context, response.status));
   set_property(reply, "type", jsc_value_new_string(pending.context, response.content_type.c_str()));

@@ -72,7 +72,7 @@ TEST(IpcProtocol, RefusalsAnswerAtOnce) {
     ASSERT_TRUE(std::holds_alternative<SchemeResponse>(outcome)) << c.name;
     const auto& response = std::get<SchemeResponse>(outcome);
     EXPECT_EQ(response.status, c.status) << c.name;
-    EXPECT_EQ(response.content_type(), "application/json") << c.name;
+    EXPECT_EQ(response.content_type, "application/json") << c.name;
     EXPECT_EQ(body_text(response), c.error) << c.name;
   }
 }
@@ -200,12 +200,12 @@ TEST(IpcProtocol, PreflightAllowsOnlyLocalCallers) {
 TEST(IpcProtocol, AnswerFormats) {
   auto ok = format_answer(true, nlohmann::json{{"width", 10}}, "hostkit://localhost");
   EXPECT_EQ(ok.status, 200);
-  EXPECT_EQ(ok.content_type(), "application/json");
+  EXPECT_EQ(ok.content_type, "application/json");
   EXPECT_EQ(body_text(ok), R"({"width":10})");
   EXPECT_EQ(ok.headers.at("Access-Control-Allow-Origin"), "hostkit://localhost");
 
   auto bytes = format_answer(true, nlohmann::json::binary({1, 2, 255}), "");
-  EXPECT_EQ(bytes.content_type(), "application/octet-stream");
+  EXPECT_EQ(bytes.content_type, "application/octet-stream");
   EXPECT_EQ(bytes.body, (hostkit::Bytes{1, 2, 255}));
   EXPECT_EQ(bytes.headers.count("Access-Control-Allow-Origin"), 0u);
 
