@@ -8,6 +8,8 @@
 //     Content-Type: application/json         body = the JSON text of the args
 //              or application/octet-stream   body = raw bytes
 //     Hostkit-Invoke-Key: <key>              the per-process channel key
+//     Hostkit-Body-Length: <bytes>           raw bodies: their length, which
+//                                            only sizes the host's buffer
 // plus the caller's own headers. The answer is
 //     200 application/json          the answer value
 //     200 application/octet-stream  raw bytes (a command answering binary)
