@@ -23,6 +23,7 @@ struct SchemeRequest {
   std::string url;
   Headers headers;
   std::vector<uint8_t> body;
+  std::string body_error;     // why the body could not be read whole; empty when it was
   std::string webview_label;  // the web view that asked
   std::string page_url;       // the address that web view shows now
 };
@@ -37,6 +38,11 @@ struct SchemeResponse {
 // Answers a scheme request once; callable from any thread.
 using SchemeResponder = std::function<void(SchemeResponse)>;
 using SchemeHandler = std::function<void(SchemeRequest&& request, SchemeResponder respond)>;
+
+// The length of a request's body as the page declares it, for engines that
+// send no Content-Length with a custom scheme's requests. Like
+// Content-Length it only sizes the buffer the body is read into.
+inline constexpr char kBodyLengthHeader[] = "Hostkit-Body-Length";
 
 // The name under which a command bridge script posts its messages.
 inline constexpr char kCommandBridgeHandler[] = "hostkit";

@@ -14,6 +14,9 @@ constexpr char kDroppedText[] = "the command was dropped without an answer";
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
+    // Every header lookup compares names: equal bytes, the common case,
+    // need no folding.
+    if (a[i] == b[i]) continue;
     const char x = util::ascii_lower(a[i]);
     const char y = util::ascii_lower(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);

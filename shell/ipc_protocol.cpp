@@ -18,12 +18,21 @@ const std::string& header(const Headers& headers, std::string_view name) {
   return it == headers.end() ? none : it->second;
 }
 
+// Where the first of `stops` is in `text` from `from`, or its size. One
+// pass (find_first_of searches the set once per character).
+size_t find_stop(std::string_view text, size_t from, std::string_view stops) {
+  for (size_t i = from; i < text.size(); ++i) {
+    for (char stop : stops)
+      if (text[i] == stop) return i;
+  }
+  return text.size();
+}
+
 // "scheme://authority" of an absolute URL, as written; empty when it has none.
 std::string_view origin_part(std::string_view url) {
   const size_t scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
-  size_t host_end = url.find_first_of("/?#", scheme_end + 3);
-  if (host_end == std::string_view::npos) host_end = url.size();
+  const size_t host_end = find_stop(url, scheme_end + 3, "/?#");
   if (host_end == scheme_end + 3) return {};
   return url.substr(0, host_end);
 }
@@ -92,7 +101,7 @@ util::Result<std::string> command_from_url(std::string_view url) {
       !util::equals_ignoring_ascii_case(url.substr(0, base.size()), base))
     return util::make_error("invalid command address: " + std::string(url));
   std::string_view encoded = url.substr(base.size());
-  encoded = encoded.substr(0, encoded.find_first_of("?#"));
+  encoded = encoded.substr(0, find_stop(encoded, 0, "?#"));
   auto name = percent_decode(encoded);
   if (!name) return name;
   if (name->empty()) return util::make_error("missing command name");
@@ -107,8 +116,6 @@ bool has_origin(std::string_view url, std::string_view origin) {
   const std::string_view part = origin_part(url);
   return !part.empty() && util::equals_ignoring_ascii_case(part, origin);
 }
-
-std::string SchemeResponse::content_type() const { return header(headers, "Content-Type"); }
 
 util::Result<std::string> percent_decode(std::string_view text) {
   std::string out;
@@ -132,11 +139,11 @@ SchemeResponse format_answer(bool ok, nlohmann::json value, const std::string& a
   SchemeResponse response;
   response.status = ok ? 200 : 400;
   if (ok && value.is_binary()) {
-    response.headers["Content-Type"] = kBytesType;
+    response.content_type = kBytesType;
     auto& bytes = value.get_binary();
     response.body.assign(bytes.begin(), bytes.end());
   } else {
-    response.headers["Content-Type"] = kJsonType;
+    response.content_type = kJsonType;
     // Replace invalid UTF-8 rather than fail: the page must get an answer.
     response.body = to_bytes(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
@@ -182,6 +189,9 @@ ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expec
   parsed.command = std::move(*command);
   parsed.origin = local ? manifest::CallerOrigin::Local : manifest::CallerOrigin::Remote;
   parsed.caller_origin = allow_origin;
+
+  // A body cut short never reaches a command.
+  if (!request.body_error.empty()) return format_error(400, request.body_error, allow_origin);
 
   const std::string& content_type = header(request.headers, "Content-Type");
   if (is_media_type(content_type, kJsonType)) {

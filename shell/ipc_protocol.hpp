@@ -8,6 +8,8 @@
 //     Content-Type: application/json         body = the JSON text of the args
 //              or application/octet-stream   body = raw bytes
 //     Hostkit-Invoke-Key: <key>              the per-process channel key
+//     Hostkit-Body-Length: <bytes>           raw bodies: their length, which
+//                                            only sizes the host's buffer
 // plus the caller's own headers. The answer is
 //     200 application/json          the answer value
 //     200 application/octet-stream  raw bytes (a command answering binary)
@@ -42,6 +44,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/gui.hpp"
 #include "shell/invoke.hpp"
 
 namespace hostkit::ipc {
@@ -65,17 +68,15 @@ struct SchemeRequest {
   std::string url;
   Headers headers;
   Bytes body;
+  std::string body_error;  // why the body could not be read whole: the command is refused
   std::string webview_label;
   std::string window_label;
   std::string webview_url;  // the calling web view's current address
 };
 
-struct SchemeResponse {
-  int status = 200;
-  Headers headers;  // Content-Type included
-  Bytes body;
-  std::string content_type() const;
-};
+// Answers go to the back end as they are made: the content type apart, the
+// other headers (Access-Control-Allow-Origin) in `headers`.
+using SchemeResponse = hostkit::SchemeResponse;
 
 // A command ready for the grant check and its handler. The key header is
 // removed from `headers`.

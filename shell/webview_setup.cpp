@@ -6,7 +6,6 @@
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/z85.hpp"
-#include "util/ascii.hpp"
 
 namespace hostkit {
 namespace {
@@ -18,18 +17,6 @@ std::string url_path(const std::string& url) {
   if (start == std::string::npos) return "/";
   const size_t end = url.find_first_of("?#", start);
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-hostkit::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
-  hostkit::SchemeResponse out;
-  out.status = response.status;
-  out.content_type = response.content_type();
-  for (auto& [name, value] : response.headers) {
-    if (util::equals_ignoring_ascii_case(name, "Content-Type")) continue;
-    out.headers.emplace(name, std::move(value));
-  }
-  out.body = std::move(response.body);
-  return out;
 }
 
 }  // namespace
@@ -91,6 +78,7 @@ hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core
     source.url = std::move(request.url);
     source.headers = std::move(request.headers);
     source.body = std::move(request.body);
+    source.body_error = std::move(request.body_error);
     source.webview_label = request.webview_label;
     if (auto webview = AppHandle(core).get_webview(request.webview_label))
       source.window_label = webview->window_label();
@@ -98,7 +86,7 @@ hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core
 
     auto outcome = ipc::parse_ipc_request(std::move(source), invoke_key, ipc::kAssetOrigin);
     if (auto* immediate = std::get_if<ipc::SchemeResponse>(&outcome)) {
-      respond(to_platform(std::move(*immediate)));
+      respond(std::move(*immediate));
       return;
     }
     auto& parsed = std::get<ipc::ParsedCommand>(outcome);
@@ -106,7 +94,7 @@ hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core
         parsed.origin == manifest::CallerOrigin::Local ? parsed.caller_origin : std::string();
     auto invoke = ipc::make_invoke_request(
         std::move(parsed), source, [respond, allow_origin](bool ok, nlohmann::json value) {
-          respond(to_platform(ipc::format_answer(ok, std::move(value), allow_origin)));
+          respond(ipc::format_answer(ok, std::move(value), allow_origin));
         });
     route_page_command(core, std::move(invoke));
   };

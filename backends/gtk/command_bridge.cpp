@@ -76,10 +76,13 @@ void set_property(JSCValue* object, const char* name, JSCValue* value) {
 }
 
 void reply_with(const PendingReply& pending, SchemeResponse response) {
-  std::string body = response.content_type == "application/octet-stream"
-                         ? bytes_as_characters(response.body)
-                         : std::string(response.body.begin(), response.body.end());
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GBytes* bytes = nullptr;
+  if (response.content_type == "application/octet-stream") {
+    const std::string text = bytes_as_characters(response.body);
+    bytes = g_bytes_new(text.data(), text.size());
+  } else {
+    bytes = g_bytes_new(response.body.data(), response.body.size());
+  }
   JSCValue* reply = jsc_value_new_object(pending.context, nullptr, nullptr);
   set_property(reply, "status", jsc_value_new_number(pending.context, response.status));
   set_property(reply, "type", jsc_value_new_string(pending.context, response.content_type.c_str()));
@@ -96,9 +99,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
     return TRUE;
   }
-  const auto url = string_property(message, "url");
-  const auto key = string_property(message, "key");
-  const auto origin = string_property(message, "origin");
+  auto url = string_property(message, "url");
+  auto key = string_property(message, "key");
+  auto origin = string_property(message, "origin");
   const auto body = string_property(message, "body");
   if (!bridge->view || !url || !key || !origin || !body) {
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
@@ -106,9 +109,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   SchemeRequest request;
   request.method = "POST";
-  request.url = *url;
-  request.headers = {
-      {"Content-Type", "application/json"}, {"Hostkit-Invoke-Key", *key}, {"Origin", *origin}};
+  request.url = std::move(*url);
+  // Moved in, not copied through an initializer list.
+  request.headers.emplace("Content-Type", "application/json");
+  request.headers.emplace("Hostkit-Invoke-Key", std::move(*key));
+  request.headers.emplace("Origin", std::move(*origin));
   request.body.assign(body->begin(), body->end());
   describe_caller(bridge->view, request);
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "backends/gtk/command_bridge.hpp"
@@ -19,6 +20,7 @@
 #include "backends/gtk/gtk_gui.hpp"
 #include "backends/gtk/gtk_window.hpp"
 #include "backends/gtk/main_thread.hpp"
+#include "backends/gtk/request_body.hpp"
 #include "backends/gtk/system_theme.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/home_folder.hpp"
@@ -51,18 +53,28 @@ struct PendingRequest {
   WebKitURISchemeRequest* request;
 };
 
-std::vector<uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<uint8_t> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  uint8_t chunk[65536];
-  while (true) {
-    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
+// What the request says its body's length is: Content-Length, or else what
+// the page declares (WebKit sends no Content-Length with a custom scheme's
+// requests).
+std::optional<uint64_t> declared_body_length(SoupMessageHeaders* headers) {
+  if (!headers) return std::nullopt;
+  for (const char* name : {"Content-Length", hostkit::kBodyLengthHeader}) {
+    if (const char* value = soup_message_headers_get_one(headers, name))
+      return parse_declared_length(value);
   }
+  return std::nullopt;
+}
+
+void read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers, SchemeRequest& req) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return;
+  auto body = read_request_body(stream, declared_body_length(headers));
   g_object_unref(stream);
-  return body;
+  if (body) {
+    req.body = std::move(*body);
+  } else {
+    req.body_error = body.error_message();
+  }
 }
 
 void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse response) {
@@ -94,13 +106,15 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   SchemeRequest req;
   if (const char* m = webkit_uri_scheme_request_get_http_method(request)) req.method = m;
   if (const char* u = webkit_uri_scheme_request_get_uri(request)) req.url = u;
-  if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers) {
     SoupMessageHeadersIter it;
-    soup_message_headers_iter_init(&it, h);
+    soup_message_headers_iter_init(&it, headers);
     const char *name, *value;
-    while (soup_message_headers_iter_next(&it, &name, &value)) req.headers[name] = value;
+    while (soup_message_headers_iter_next(&it, &name, &value))
+      req.headers.insert_or_assign(name, value);
   }
-  req.body = read_body(request);
+  read_body(request, headers, req);
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request))
     describe_caller(view, req);
   auto pending = std::make_shared<PendingRequest>(request);

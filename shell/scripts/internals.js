@@ -126,6 +126,13 @@
     } else {
       headers = { "Content-Type": type, "Hostkit-Invoke-Key": config.key };
     }
+    // The engine sends no Content-Length with these requests: declared here,
+    // the length lets the host read a large body into one buffer of its size.
+    if (raw) {
+      const length = String(body.byteLength);
+      if (headers instanceof Headers) headers.set("Hostkit-Body-Length", length);
+      else headers["Hostkit-Body-Length"] = length;
+    }
     const response = await fetch(config.ipcBase + encodeURIComponent(cmd), {
       method: "POST",
       body: body,

@@ -57,6 +57,13 @@ TEST(IpcProtocol, RefusalsAnswerAtOnce) {
        "\"invalid command address: ipc://evil/lx_save_file\""},
       {"text body", [](SchemeRequest& r) { r.headers["Content-Type"] = "text/plain"; }, 400,
        "\"unsupported content type for command arguments: text/plain\""},
+      {"body cut short",
+       [](SchemeRequest& r) {
+         r.headers["Content-Type"] = "application/octet-stream";
+         r.body = {1, 2};
+         r.body_error = "failed to read the request body: Connection reset";
+       },
+       400, "\"failed to read the request body: Connection reset\""},
   };
   for (const auto& c : cases) {
     SchemeRequest r = request();
@@ -65,7 +72,7 @@ TEST(IpcProtocol, RefusalsAnswerAtOnce) {
     ASSERT_TRUE(std::holds_alternative<SchemeResponse>(outcome)) << c.name;
     const auto& response = std::get<SchemeResponse>(outcome);
     EXPECT_EQ(response.status, c.status) << c.name;
-    EXPECT_EQ(response.content_type(), "application/json") << c.name;
+    EXPECT_EQ(response.content_type, "application/json") << c.name;
     EXPECT_EQ(body_text(response), c.error) << c.name;
   }
 }
@@ -193,12 +200,12 @@ TEST(IpcProtocol, PreflightAllowsOnlyLocalCallers) {
 TEST(IpcProtocol, AnswerFormats) {
   auto ok = format_answer(true, nlohmann::json{{"width", 10}}, "hostkit://localhost");
   EXPECT_EQ(ok.status, 200);
-  EXPECT_EQ(ok.content_type(), "application/json");
+  EXPECT_EQ(ok.content_type, "application/json");
   EXPECT_EQ(body_text(ok), R"({"width":10})");
   EXPECT_EQ(ok.headers.at("Access-Control-Allow-Origin"), "hostkit://localhost");
 
   auto bytes = format_answer(true, nlohmann::json::binary({1, 2, 255}), "");
-  EXPECT_EQ(bytes.content_type(), "application/octet-stream");
+  EXPECT_EQ(bytes.content_type, "application/octet-stream");
   EXPECT_EQ(bytes.body, (hostkit::Bytes{1, 2, 255}));
   EXPECT_EQ(bytes.headers.count("Access-Control-Allow-Origin"), 0u);
 

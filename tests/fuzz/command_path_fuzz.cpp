@@ -62,7 +62,7 @@ class ScriptedApp : public hostkit::BuiltinContext {
 
 // An answer is JSON text, or raw bytes for a binary answer.
 void check_answer(const SchemeResponse& response) {
-  if (response.content_type() != hostkit::ipc::kJsonType) return;
+  if (response.content_type != hostkit::ipc::kJsonType) return;
   if (!nlohmann::json::accept(response.body.begin(), response.body.end())) __builtin_trap();
 }
 

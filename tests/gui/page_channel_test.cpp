@@ -17,10 +17,15 @@ constexpr auto kSlowPageDeadline = std::chrono::minutes(3);
 // The byte at `i` of the page's test body (the same formula as in the page).
 uint8_t pattern_byte(uint32_t i) { return static_cast<uint8_t>((i * 2654435761u) >> 24); }
 
+// What test_checksum answers for the first `size` bytes of the test body.
+json pattern_checksum(uint32_t size) {
+  uint32_t hash = 2166136261u;
+  for (uint32_t i = 0; i < size; ++i) hash = (hash ^ pattern_byte(i)) * 16777619u;
+  return {{"size", size}, {"fnv1a", hash}};
+}
+
 TEST(PageChannel, FiftyMegabyteRawBodyArrivesIntact) {
   constexpr uint32_t kSize = 50u * 1024 * 1024;
-  uint32_t hash = 2166136261u;
-  for (uint32_t i = 0; i < kSize; ++i) hash = (hash ^ pattern_byte(i)) * 16777619u;
 
   const std::string script =
       "const bytes = new Uint8Array(" + std::to_string(kSize) +
@@ -30,7 +35,31 @@ TEST(PageChannel, FiftyMegabyteRawBodyArrivesIntact) {
       "window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes)}; }"
       "catch (e) { return {ok: false, value: String(e)}; }";
   const json answer = eval(script, kSlowPageDeadline);
-  EXPECT_EQ(answer, (json{{"ok", true}, {"value", {{"size", kSize}, {"fnv1a", hash}}}}));
+  EXPECT_EQ(answer, (json{{"ok", true}, {"value", pattern_checksum(kSize)}}));
+}
+
+// The length a request declares only sizes the host's buffer: declared
+// wrong, too large or not at all, the body still arrives whole.
+TEST(PageChannel, RawBodyArrivesWholeWhateverLengthItDeclares) {
+  constexpr uint32_t kSize = 300001;
+  const json answers = eval("const bytes = new Uint8Array(" + std::to_string(kSize) + R"();
+    for (let i = 0; i < bytes.length; i++) bytes[i] = Math.imul(i, 2654435761) >>> 24;
+    const browserFetch = window.fetch;
+    const answers = [];
+    try {
+      for (const declared of [null, '0', '1', '300000', '300002', '99999999999999999999', 'x']) {
+        window.fetch = (url, init) => {
+          if (declared === null) delete init.headers['Hostkit-Body-Length'];
+          else init.headers['Hostkit-Body-Length'] = declared;
+          return browserFetch(url, init);
+        };
+        answers.push(await window.__HOSTKIT_INTERNALS__.invoke('test_checksum', bytes));
+      }
+    } finally {
+      window.fetch = browserFetch;
+    }
+    return answers;)");
+  EXPECT_EQ(answers, json(std::vector<json>(7, pattern_checksum(kSize))));
 }
 
 TEST(PageChannel, ChannelMessagesArriveInOrderSmallAndLarge) {

@@ -142,6 +142,7 @@ test("invoke sends bytes raw and rejects with the error value", async () => {
   await assert.rejects(window.__HOSTKIT_INTERNALS__.invoke("lx_save", bytes), (e) => e === "Command lx_save not found");
   assert.equal(new Headers(sent[0].headers).get("content-type"), "application/octet-stream");
   assert.equal(new Headers(sent[0].headers).get("hostkit-invoke-key"), CONFIG.key);
+  assert.equal(new Headers(sent[0].headers).get("hostkit-body-length"), "3");
   assert.equal(sent[0].body, bytes);
 });
 
