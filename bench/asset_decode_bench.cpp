@@ -1,11 +1,13 @@
-// Lookup and decode costs of the embedded asset table.
+// Lookup and decode costs of the program's embedded asset table.
 //
 // Lookups must not allocate: operator new is replaced here to count every
 // allocation, and the lookup benchmark reports the count per lookup. The
-// streamed decode (4 KiB windows into a buffer sized from the compressed
-// length) is set against Brotli's one-call decoder on the same bytes, and
-// the ratio of the two is printed at the end, with the memory the decoder
-// keeps once eight threads (the runtime's workers) have each read the file.
+// read of the largest embedded file is set against Brotli's one-call
+// decoder on the same bytes, twice: cold, as a file's first request meets a
+// fresh worker (each sample on a new thread), and warm, in a loop on one
+// thread; read and reference take turns, and the samples' ratios are
+// printed with their spread. At the end, the memory the decoder keeps once
+// eight threads (the runtime's workers) have each read the file.
 
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
@@ -16,11 +18,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <latch>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "bench/figure.hpp"
 #include "manifest/embedded_asset_table.hpp"
 
 namespace {
@@ -38,10 +42,6 @@ void* operator new(size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace manifest {
-const EmbeddedAssetTable& bench_asset_table();
-}
 
 namespace {
 
@@ -69,70 +69,66 @@ void BM_Lookup(benchmark::State& state) {
 }
 BENCHMARK(BM_Lookup);
 
-void BM_ReadStreamed(benchmark::State& state) {
-  const auto& table = manifest::bench_asset_table();
-  const auto& entry = largest(table);
-  size_t plain = 0;
-  for (auto _ : state) {
-    auto content = manifest::read_asset(table, entry.path);
-    plain = content->size();
-    benchmark::DoNotOptimize(content->data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain));
-  state.counters["plain_bytes"] = static_cast<double>(plain);
-  state.counters["stored_bytes"] = static_cast<double>(entry.size);
-}
-BENCHMARK(BM_ReadStreamed)->Unit(benchmark::kMillisecond);
-
 size_t plain_size_of(const manifest::AssetEntry& entry) {
-  return manifest::read_asset(manifest::bench_asset_table(), entry.path)->size();
+  return manifest::read_asset(manifest::program_asset_table(), entry.path)->size();
 }
 
-void BM_DecodeOneCall(benchmark::State& state) {
-  const auto& entry = largest(manifest::bench_asset_table());
+double ms_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// `work` timed on a thread started for it alone.
+double ms_on_fresh_thread(const std::function<void()>& work) {
+  double ms = 0;
+  std::thread([&] { ms = ms_of(work); }).join();
+  return ms;
+}
+
+void print_cold_and_warm() {
+  const auto& table = manifest::program_asset_table();
+  const auto& entry = largest(table);
   const size_t plain = plain_size_of(entry);
-  for (auto _ : state) {
+  const auto read = [&] {
+    auto content = manifest::read_asset(table, entry.path);
+    benchmark::DoNotOptimize(content->data());
+  };
+  const auto one_call = [&] {
     // The one-call decoder needs the final size up front.
     std::vector<uint8_t> out(plain);
     size_t out_size = out.size();
     BrotliDecoderDecompress(entry.size, entry.data, &out_size, out.data());
     benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain));
-}
-BENCHMARK(BM_DecodeOneCall)->Unit(benchmark::kMillisecond);
-
-template <class F>
-double best_of_ms(int runs, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
-}
-
-void print_ratio() {
-  const auto& table = manifest::bench_asset_table();
-  const auto& entry = largest(table);
-  const size_t plain = plain_size_of(entry);
-  double streamed = best_of_ms(15, [&] {
-    auto c = manifest::read_asset(table, entry.path);
-    benchmark::DoNotOptimize(c->data());
-  });
-  double one_call = best_of_ms(15, [&] {
-    std::vector<uint8_t> out(plain);
-    size_t n = out.size();
-    BrotliDecoderDecompress(entry.size, entry.data, &n, out.data());
-    benchmark::DoNotOptimize(out.data());
-  });
+  };
   std::printf("%.*s: %zu bytes plain, %zu stored (%.2fx smaller)\n",
               static_cast<int>(entry.path.size()), entry.path.data(), plain, entry.size,
               static_cast<double>(plain) / static_cast<double>(entry.size));
-  std::printf("streamed decode %.3f ms, one-call decode %.3f ms, ratio %.2f\n", streamed, one_call,
-              streamed / one_call);
+  constexpr int kSamples = 21;
+  const auto measure = [&](const char* what, const char* figure, auto&& time) {
+    std::vector<double> ours, reference;
+    for (int i = 0; i < kSamples; ++i) {
+      if (i % 2 == 0) ours.push_back(time(read));
+      reference.push_back(time(one_call));
+      if (i % 2 == 1) ours.push_back(time(read));
+    }
+    const auto o = bench::spread_of(ours), r = bench::spread_of(reference);
+    const auto q = bench::spread_of(bench::ratios(ours, reference));
+    std::printf(
+        "%s (min / median / max of %d): read_asset %.3f / %.3f / %.3f ms, one-call Brotli "
+        "%.3f / %.3f / %.3f ms, ratio %.2f / %.2f / %.2f (target <= 1.5)\n",
+        what, kSamples, o.min, o.median, o.max, r.min, r.median, r.max, q.min, q.median, q.max);
+    bench::print_figure(
+        {figure, "ms", ours, "Brotli in one call", reference, bench::ratios(ours, reference), 1.5});
+  };
+  measure("cold, each on a fresh thread", "decode of the largest embedded file, cold",
+          ms_on_fresh_thread);
+  for (int i = 0; i < 3; ++i) {
+    read();
+    one_call();
+  }
+  measure("warm, in a loop on one thread", "decode of the largest embedded file, warm", ms_of);
 }
 
 size_t heap_in_use() {
@@ -143,7 +139,7 @@ size_t heap_in_use() {
 // Heap still held after each of eight live threads has read the largest
 // file once, over what it held before.
 void print_kept_memory() {
-  const auto& table = manifest::bench_asset_table();
+  const auto& table = manifest::program_asset_table();
   const auto& entry = largest(table);
   constexpr int kThreads = 8;
   const size_t before = heap_in_use();
@@ -171,7 +167,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  print_ratio();
+  print_cold_and_warm();
   print_kept_memory();
   return 0;
 }

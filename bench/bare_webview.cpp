@@ -4,6 +4,11 @@
 // fetch as our channel (another scheme than the page's, the same method,
 // body and headers) and runs the same measurement; the result is printed as
 // one JSON line.
+//
+// Its web context is made as the program makes its own: web data in folders
+// of this user's (here under the XDG folders, which the benchmark points at
+// a fresh home) and the web process in WebKit's sandbox, so both pay the
+// same for it.
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -114,7 +119,14 @@ int main(int argc, char** argv) {
   g_page = text.str();
   gtk_init(&argc, &argv);
 
-  WebKitWebContext* context = webkit_web_context_new();
+  const std::string data = std::string(g_get_user_config_dir()) + "/lorivex-bare-webview/webview";
+  const std::string cache = std::string(g_get_user_cache_dir()) + "/lorivex-bare-webview";
+  for (const auto& folder : {data, cache}) g_mkdir_with_parents(folder.c_str(), 0700);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, "bare", on_page_request, nullptr, nullptr);
   webkit_web_context_register_uri_scheme(context, "bareipc", on_command_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

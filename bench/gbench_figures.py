@@ -1,40 +1,47 @@
 #!/usr/bin/env python3
 """Turns Google Benchmark JSON output into @figure lines for bench/run's table.
 
-  gbench_figures.py <results.json> <what>=<benchmark>[:<reference benchmark>:<target>:<its label>] ...
+  gbench_figures.py <results.json> <what>=<benchmark> ...
 
-Each figure is the median of the repetitions (real time, in the benchmark's
-own unit); with a reference benchmark it also gets the ratio of the two."""
+Each figure is the spread of the repetitions (real time, in the benchmark's
+own unit); the JSON must hold every repetition, not the aggregates alone.
+A benchmark's counters (their medians) are named after the figure."""
 import json
+import statistics
 import sys
 
+from figures import figure_line
 
-def medians(path):
+
+# The fields of a run that are not the benchmark's own counters.
+NOT_COUNTERS = {"family_index", "per_family_instance_index", "repetitions", "repetition_index",
+                "threads", "iterations", "real_time", "cpu_time", "bytes_per_second",
+                "items_per_second"}
+
+
+def repetitions(path):
     with open(path) as f:
         results = json.load(f)["benchmarks"]
     found = {}
     for entry in results:
-        if entry.get("aggregate_name") == "median":
-            found[entry["run_name"]] = (entry["real_time"], entry["time_unit"])
-    if not found:  # a single repetition reports no aggregates
-        for entry in results:
-            found.setdefault(entry["run_name"], (entry["real_time"], entry["time_unit"]))
+        if entry.get("run_type", "iteration") != "iteration":
+            continue
+        times, _, counters = found.setdefault(entry["run_name"], ([], entry["time_unit"], {}))
+        times.append(entry["real_time"])
+        for key, value in entry.items():
+            if key not in NOT_COUNTERS and isinstance(value, (int, float)):
+                counters.setdefault(key, []).append(value)
     return found
 
 
 def main():
-    figures = medians(sys.argv[1])
+    figures = repetitions(sys.argv[1])
     for spec in sys.argv[2:]:
-        what, _, rest = spec.partition("=")
-        name, *reference = rest.split(":")
-        value, unit = figures[name]
-        if reference:
-            ref_name, target, label = reference
-            ref_value, _ = figures[ref_name]
-            print(f"@figure|{what}|{value:.4g}|{unit}|{label}|{ref_value:.4g}|"
-                  f"{value / ref_value:.4g}|{target}")
-        else:
-            print(f"@figure|{what}|{value:.4g}|{unit}|-|-|-|-")
+        what, _, name = spec.partition("=")
+        values, unit, counters = figures[name]
+        named = "".join(f", {key.replace('_', ' ')} {statistics.median(counts):.4g}"
+                        for key, counts in sorted(counters.items()))
+        print(figure_line(what + named, unit, values))
     return 0
 
 

@@ -10,7 +10,7 @@ target_link_libraries(bare_webview PRIVATE PkgConfig::IPC_BENCH_WEBKIT)
 target_include_directories(bare_webview PRIVATE ${CMAKE_SOURCE_DIR})
 
 add_executable(ipc_bench ipc_bench.cpp ${CMAKE_SOURCE_DIR}/tests/support/webview_eval.cpp)
-target_link_libraries(ipc_bench PRIVATE lorivex_shell lorivex_gtk lorivex_manifest
+target_link_libraries(ipc_bench PRIVATE lorivex_shell lorivex_gtk lorivex_manifest lorivex_host_save
                       lorivex_ipc_bench_assets lorivex_platform_services PkgConfig::IPC_BENCH_WEBKIT)
 target_compile_definitions(ipc_bench PRIVATE
   LORIVEX_BARE_WEBVIEW="$<TARGET_FILE:bare_webview>"

@@ -1,6 +1,6 @@
 // A 200 MB page download saved through lx_save_file, with the dialog answered
-// by a stand-in: how much memory the save takes on top of the page's body,
-// and how long it takes next to dd writing the same bytes to the same disk.
+// by a stand-in: how long it takes next to dd writing the same bytes to the
+// same disk, and how much memory it takes on top of a body already held.
 //
 //   save_file_bench [folder [runs]]   (default: the system's temporary folder, 5)
 
@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "bench/figure.hpp"
+#include "bench/fixed_choice_dialogs.hpp"
+#include "bench/process_memory.hpp"
 #include "host/src/save_file.hpp"
 #include "shell/app_core.hpp"
-#include "shell/dialogs.hpp"
 #include "tests/support/stand_in_gui.hpp"
 
 namespace {
@@ -31,17 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMegabyte = size_t{1} << 20;
 constexpr size_t kBodySize = 200 * kMegabyte;
 constexpr uint8_t kBodyByte = 0x5A;
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long status_kb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
-// Starts the peak (VmHWM) afresh from the current RSS.
-bool reset_peak_rss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -90,14 +80,14 @@ SaveRun save_once(hostkit::AppHandle& app, const fs::path& target) {
     answer.set_value({ok, value.dump()});
   });
 
-  const bool peak_known = reset_peak_rss();
-  const long rss_before_kb = status_kb("VmRSS");
+  const bool peak_known = bench::reset_peak_rss();
+  const long rss_before_kb = bench::status_kib("VmRSS");
   const auto start = Clock::now();
   host::start_lx_save_file(app, std::move(request));
   const auto [ok, value] = answer.get_future().get();
   SaveRun run;
   run.seconds = seconds_since(start);
-  if (peak_known) run.extra_mb = (status_kb("VmHWM") - rss_before_kb) / 1024.0;
+  if (peak_known) run.extra_mb = (bench::status_kib("VmHWM") - rss_before_kb) / 1024.0;
   if (!ok || value != "true" || fs::file_size(target) != kBodySize) {
     std::fprintf(stderr, "save failed: %s\n", value.c_str());
     std::exit(1);
@@ -105,22 +95,6 @@ SaveRun save_once(hostkit::AppHandle& app, const fs::path& target) {
   fs::remove(target);
   return run;
 }
-
-// Answers every save dialog with one file.
-class FixedChoice final : public hostkit::Dialogs {
- public:
-  explicit FixedChoice(fs::path target) : target_(std::move(target)) {}
-  util::Result<std::string> show_message_dialog(const hostkit::MessageDialogRequest&) override {
-    return util::make_error("no message dialogs here");
-  }
-  std::optional<hostkit::DialogChoice> show_save_dialog(
-      const hostkit::SaveDialogRequest&) override {
-    return hostkit::DialogChoice{hostkit::DialogChoice::Kind::Path, target_.string()};
-  }
-
- private:
-  fs::path target_;
-};
 
 }  // namespace
 
@@ -130,39 +104,48 @@ int main(int argc, char** argv) {
   const fs::path target = folder / "lorivex-save-bench.png";
   const fs::path dd_target = folder / "lorivex-save-bench-dd.bin";
 
-  FixedChoice dialogs(target);
+  bench::FixedChoiceDialogs dialogs(target);
   hostkit::AppHandle app(std::make_shared<hostkit::AppCore>(
       manifest::AppManifest{}, std::make_unique<test_support::StandInGui>(dialogs),
       std::vector<std::unique_ptr<hostkit::Plugin>>{}));
   app.runtime();  // started before measuring
   const fs::path dd_source = write_dd_source(folder, kBodySize, kBodyByte);
 
-  // Saves and dd take turns so that both meet the same state of the disk.
-  std::vector<double> save_seconds, dd_seconds;
-  double peak_extra_mb = -1;
+  // Saves and dd take turns, each first every other run, so that both meet
+  // the same state of the disk.
+  std::vector<double> save_ms, dd_ms, save_extra_mb;
   for (int run = 0; run < runs; ++run) {
-    const SaveRun save = save_once(app, target);
-    save_seconds.push_back(save.seconds);
-    peak_extra_mb = std::max(peak_extra_mb, save.extra_mb);
-    dd_seconds.push_back(time_dd(dd_source, dd_target));
+    const auto save = [&] {
+      const SaveRun one = save_once(app, target);
+      save_ms.push_back(one.seconds * 1000);
+      if (one.extra_mb >= 0) save_extra_mb.push_back(one.extra_mb);
+    };
+    if (run % 2 == 1) dd_ms.push_back(time_dd(dd_source, dd_target) * 1000);
+    save();
+    if (run % 2 == 0) dd_ms.push_back(time_dd(dd_source, dd_target) * 1000);
   }
   fs::remove(dd_source);
 
   const double body_mb = static_cast<double>(kBodySize) / kMegabyte;
-  const double save_s = bench::median(save_seconds), dd_s = bench::median(dd_seconds);
-  std::printf("body                     %.0f MB, %d runs (medians)\n", body_mb, runs);
-  if (peak_extra_mb >= 0)
-    std::printf("peak extra RSS           %.1f MB (%.2fx the body)\n", peak_extra_mb,
-                peak_extra_mb / body_mb);
-  else
-    std::printf("peak extra RSS           unknown (/proc/self/clear_refs not writable)\n");
-  std::printf("lx_save_file             %.3f s (%.0f MB/s)\n", save_s, body_mb / save_s);
-  std::printf("dd bs=1M conv=fsync      %.3f s (%.0f MB/s)\n", dd_s, body_mb / dd_s);
-  std::printf("ratio save / dd          %.2f\n", save_s / dd_s);
-  bench::print_figure({"lx_save_file of 200 MB, stand-in dialog", save_s * 1000, "ms",
-                       "dd of the same bytes, conv=fsync", dd_s * 1000, save_s / dd_s, 1.5});
-  if (peak_extra_mb >= 0)
-    bench::print_figure({"peak extra memory of that save", peak_extra_mb, "MiB", "the body",
-                         body_mb, peak_extra_mb / body_mb, 1.2});
+  const auto save = bench::spread_of(save_ms), dd = bench::spread_of(dd_ms);
+  const auto ratio = bench::spread_of(bench::ratios(save_ms, dd_ms));
+  std::printf("body                     %.0f MB, %d runs (min / median / max)\n", body_mb, runs);
+  std::printf("lx_save_file             %.0f / %.0f / %.0f ms\n", save.min, save.median, save.max);
+  std::printf("dd bs=1M conv=fsync      %.0f / %.0f / %.0f ms\n", dd.min, dd.median, dd.max);
+  std::printf("ratio save / dd          %.2f / %.2f / %.2f (target <= 1.5)\n", ratio.min,
+              ratio.median, ratio.max);
+  // The body here is made before the save starts, so this leaves out the
+  // channel's own copy of it; the command channel benchmark measures the
+  // save end to end, from the page.
+  if (!save_extra_mb.empty()) {
+    const auto extra = bench::spread_of(save_extra_mb);
+    std::printf("peak extra RSS of the save alone, the body already held: %.1f / %.1f / %.1f MB\n",
+                extra.min, extra.median, extra.max);
+  } else {
+    std::printf("peak extra RSS unknown (/proc/self/clear_refs not writable)\n");
+  }
+  bench::print_figure({"lx_save_file of 200 MB, stand-in dialog", "ms", save_ms,
+                       "dd of the same bytes, conv=fsync", dd_ms, bench::ratios(save_ms, dd_ms),
+                       1.5});
   return 0;
 }

@@ -2,9 +2,16 @@
 """Prints bench/scaling's log as one Markdown table, a row per asset size.
 
 Usage: scaling_table.py LOG SIZE...
-"""
+
+Memory is the process tree's RSS at ready (comparable across runs, so
+Chromium, measured after each pair, can stand beside the pair)."""
 import re
 import sys
+
+from figures import parse
+
+START = "start-up to page ready"
+RSS = "memory of the process tree, RSS, at ready"
 
 
 def main():
@@ -12,9 +19,8 @@ def main():
     figures, embed = {}, {}
     for line in open(log):
         if line.startswith("@figure|"):
-            what, ours, _, _, reference, ratio = line.rstrip("\n").split("|")[1:7]
-            figures[what] = (float(ours), None if reference == "-" else float(reference),
-                             None if ratio == "-" else float(ratio))
+            what, _, ours, _, reference, ratio, _ = parse(line)
+            figures[what] = (ours[1], reference and reference[1], ratio)
         elif match := re.match(r"built with (\S+) MB of assets: embedding took (\S+) s", line):
             embed[match[1]] = match[2]
 
@@ -25,15 +31,14 @@ def main():
         text = f"{ours:.0f} / {bare:.0f}"
         chromium = figures.get(f"{size} MB: {label}, chromium")
         text += f" / {chromium[0]:.0f} {unit}" if chromium else f" / – {unit}"
-        text += f" (ours {ratio:.2f}× bare"
+        text += f" (ours {ratio[0]:.2f} / {ratio[1]:.2f} / {ratio[2]:.2f}× bare"
         return text + (f", {ours / chromium[0]:.2f}× Chromium)" if chromium else ")")
 
-    print("| assets | start-up, ours / bare / Chromium | PSS, ours / bare / Chromium "
+    print("| assets | start-up, ours / bare / Chromium | RSS, ours / bare / Chromium "
           "| embedding build |")
     print("|---|---|---|---|")
     for size in sizes:
-        print(f"| {size} MB | {cell(size, 'start-up to page ready', 'ms')} "
-              f"| {cell(size, 'memory of the process tree (PSS)', 'MiB')} "
+        print(f"| {size} MB | {cell(size, START, 'ms')} | {cell(size, RSS, 'MiB')} "
               f"| {embed.get(size, '–')} s |")
     return 0
 

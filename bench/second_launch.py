@@ -6,20 +6,20 @@ and times it to the entry page's console line, as startup_memory.py does:
 that is the first start. While it runs, the same program is launched again,
 once on the display and once with DISPLAY and WAYLAND_DISPLAY unset, and
 each of these second launches is timed from its start to its exit (status 0
-expected: it hands its command line over and ends). Prints medians and the
-ratio of each second launch to the first start.
+expected: it hands its command line over and ends). Prints min / median /
+max of each and of each run's ratio of second launch to first start.
 
   second_launch.py --host build-bench/host/lorivex
 """
 
 import argparse
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+from figures import figure_line, ratios, spread
 from startup_memory import end_session, isolated_env, start_until_ready
 
 
@@ -66,14 +66,15 @@ def main():
         seconds.append(figures[1])
         headless.append(figures[2])
 
-    first = statistics.median(firsts)
-    rows = (("second launch (hand-over, exit)", statistics.median(seconds)),
-            ("second launch without a display", statistics.median(headless)))
-    print(f"{'figure (median of %d)' % args.runs:<36}{'ms':>10}{'first start ms':>16}{'ratio':>7}")
-    for label, ms in rows:
-        print(f"{label:<36}{ms:>10.1f}{first:>16.1f}{ms / first:>7.2f}")
-    for label, ms in rows:
-        print(f"@figure|{label}|{ms:.4g}|ms|first start|{first:.4g}|{ms / first:.4g}|0.25")
+    rows = (("second launch (hand-over, exit)", seconds),
+            ("second launch without a display", headless))
+    text = lambda values, form: " / ".join(form.format(v) for v in spread(values))
+    print(f"{args.runs} runs (min / median / max); first start {text(firsts, '{:.1f}')} ms")
+    for label, values in rows:
+        print(f"{label:<36}{text(values, '{:.1f}')} ms, ratio to the first start "
+              f"{text(ratios(values, firsts), '{:.2f}')} (target <= 0.25)")
+    for label, values in rows:
+        print(figure_line(label, "ms", values, "first start", firsts, ratios(values, firsts), 0.25))
     return 0
 
 

@@ -1,16 +1,24 @@
 #!/usr/bin/env python3
 """Start-up time and resident memory of the host against the bare reference.
 
-Runs the programs in rounds (on the current X display), each once per round
-in an order that turns from round to round, times each launch to the entry
-page's console line "lorivex: entry page ready", then lets the page settle
-and sums PSS and RSS over the program and every process below it (the WebKit
-web and network processes). Prints medians, the min / median / max of the
-rounds' host-to-reference ratios and the targets (start-up at most the
-reference's, memory at most 10 MiB above it). The reference runs its web
-process in WebKit's sandbox as the host does; the same program without the
-sandbox is shown alongside, and with --chromium Chromium in app mode (fresh
-profile each launch) serving the same pages from loopback.
+Runs the two programs in pairs (on the current X display), one right after
+the other and never at once, which goes first turning from pair to pair.
+Each launch is timed to the entry page's console line "lorivex: entry page
+ready", which both programs print alike (WebKit writes the page's console
+to their output; the line comes after the page's scripts, the real-size
+bundle included, have run). Memory is summed over the program and every
+process below it (the WebKit web and network processes) at that moment,
+and in the first --later-runs pairs again 30 s later:
+  - RSS is compared across runs: it barely depends on what else runs.
+  - PSS is compared only within a pair: a process's share of a library
+    depends on what else maps it at the time (the same program reads ~203 or
+    ~286 MiB), so only the two launches of one pair meet the same sharing.
+Prints each figure's min / median / max, the pairs' ratios and the targets
+(start-up at most the reference's, memory at most 10 MiB above it). The
+reference runs its web process in WebKit's sandbox as the host does; with
+--unsandboxed the same program without the sandbox, and with --chromium
+Chromium in app mode (fresh profile each launch) serving the same pages from
+loopback, run after each pair and shown alongside.
 
   startup_memory.py --host build-bench/host/lorivex \
       --reference build-bench/bench/bare_reference --pages web/dist-desktop
@@ -23,12 +31,13 @@ import pty
 import select
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+from figures import figure_line, ratios, spread
 
 MARKER = b"lorivex: entry page ready"
 
@@ -126,16 +135,30 @@ def end_session(proc, reader):
     os.close(reader)
 
 
-def one_run(make_argv, settle, timeout):
+def one_run(make_argv, timeout, later=None):
+    """Milliseconds to the ready line, the (PSS, RSS) in KiB then, and, with
+    `later` seconds, again that much later; None for a figure not taken."""
     home = tempfile.mkdtemp(prefix="lorivex-bench-")
     try:
         proc, reader, ready_ms = start_until_ready(make_argv(home), isolated_env(home), timeout)
-        pss = rss = None
+        at_ready = after = None
         if ready_ms is not None:
-            time.sleep(settle)
-            pss, rss = memory_kib(process_tree(proc.pid))
+            at_ready = memory_kib(process_tree(proc.pid))
+            if later:
+                # The output is drained meanwhile, so the program never
+                # blocks on a full terminal.
+                until = time.monotonic() + later
+                while (left := until - time.monotonic()) > 0:
+                    if select.select([reader], [], [], left)[0]:
+                        try:
+                            chunk = os.read(reader, 65536)
+                        except OSError:
+                            chunk = b""
+                        if not chunk:  # the program closed it; nothing more comes
+                            time.sleep(left)
+                after = memory_kib(process_tree(proc.pid))
         end_session(proc, reader)
-        return ready_ms, pss, rss
+        return ready_ms, at_ready, after
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -169,8 +192,7 @@ def serve_on_loopback(folder):
     return f"http://127.0.0.1:{server.server_address[1]}/index.html"
 
 
-def spread(values):
-    return min(values), statistics.median(values), max(values)
+MEMORY = (("pss", 0, "PSS"), ("rss", 1, "RSS"))
 
 
 def main():
@@ -179,70 +201,88 @@ def main():
     parser.add_argument("--reference", required=True)
     parser.add_argument("--pages", required=True)
     parser.add_argument("--chromium", help="also measure this Chromium in app mode")
-    parser.add_argument("--no-unsandboxed", action="store_true",
-                        help="leave out the reference without WebKit's sandbox")
+    parser.add_argument("--unsandboxed", action="store_true",
+                        help="also measure the reference without WebKit's sandbox")
     parser.add_argument("--label", default="", help="put before every figure's name")
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--settle", type=float, default=2.0)
-    parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--runs", type=int, default=20, help="pairs")
+    parser.add_argument("--later-runs", type=int, default=5,
+                        help="pairs whose memory is taken again 30 s after ready")
+    parser.add_argument("--later", type=float, default=30.0)
+    parser.add_argument("--timeout", type=float, default=120.0)
     args = parser.parse_args()
 
-    programs = {"host": lambda home: [args.host],
-                "reference": lambda home: [args.reference, args.pages]}
-    if not args.no_unsandboxed:
-        programs["unsandboxed"] = lambda home: [args.reference, "--no-sandbox", args.pages]
+    pair = {"host": lambda home: [args.host],
+            "reference": lambda home: [args.reference, args.pages]}
+    extras = {}
+    if args.unsandboxed:
+        extras["unsandboxed"] = lambda home: [args.reference, "--no-sandbox", args.pages]
     if args.chromium:
         url = serve_on_loopback(args.pages)
-        programs["chromium"] = lambda home: chromium_argv(args.chromium, url, home)
-    names = list(programs)
-    figures = {name: {"start": [], "pss": [], "rss": []} for name in programs}
+        extras["chromium"] = lambda home: chromium_argv(args.chromium, url, home)
+    programs = {**pair, **extras}
+    # figures[name][key]: one value per launch; "later" keys only for the
+    # launches that waited.
+    figures = {name: {key: [] for key in ("start", "pss", "rss", "pss later", "rss later")}
+               for name in programs}
     # One untimed launch each warms the file cache for all.
     for make_argv in programs.values():
-        one_run(make_argv, 0, args.timeout)
-    # Load on a shared machine drifts over seconds: each round runs every
-    # program once, in an order that turns each round, and the host is
-    # judged by the ratios within the rounds.
-    for round_index in range(args.runs):
-        shift = round_index % len(names)
-        for name in names[shift:] + names[:shift]:
-            ready_ms, pss, rss = one_run(programs[name], args.settle, args.timeout)
+        one_run(make_argv, args.timeout)
+    for index in range(args.runs):
+        order = ["host", "reference"] if index % 2 == 0 else ["reference", "host"]
+        later = args.later if index < args.later_runs else None
+        for name in order + list(extras):
+            ready_ms, at_ready, after = one_run(programs[name], args.timeout, later)
             if ready_ms is None:
                 print(f"{name}: the entry page did not report ready", file=sys.stderr)
                 return 1
             figures[name]["start"].append(ready_ms)
-            figures[name]["pss"].append(pss / 1024.0)
-            figures[name]["rss"].append(rss / 1024.0)
-        print(f"round {round_index + 1}: " + ", ".join(
-            f"{name} {figures[name]['start'][-1]:.0f} ms {figures[name]['pss'][-1]:.1f} MiB PSS"
-            for name in names), flush=True)
+            for key, slot, _ in MEMORY:
+                figures[name][key].append(at_ready[slot] / 1024.0)
+                if after:
+                    figures[name][key + " later"].append(after[slot] / 1024.0)
+        print(f"pair {index + 1} ({order[0]} first): " + ", ".join(
+            f"{name} {figures[name]['start'][-1]:.0f} ms, RSS {figures[name]['rss'][-1]:.1f} MiB, "
+            f"PSS {figures[name]['pss'][-1]:.1f} MiB"
+            + (f" (30 s later {figures[name]['rss later'][-1]:.1f} / "
+               f"{figures[name]['pss later'][-1]:.1f})" if later else "")
+            for name in programs), flush=True)
 
-    rows = (("start-up to page ready", "start", "ms"),
-            ("memory of the process tree (PSS)", "pss", "MiB"),
-            ("memory of the process tree (RSS)", "rss", "MiB"))
-    others = [name for name in names if name not in ("host", "reference")]
-    print(f"{'figure (median of %d rounds)' % args.runs:<40}{'host':>9}{'reference':>11}"
-          f"{'ratio min / median / max':>26}{'target':>9}"
-          + "".join(f"{name:>13}{'ratio':>7}" for name in others))
+    print(f"\nstart-up ends, for both programs alike, on the entry page's console line "
+          f"\"{MARKER.decode()}\" (min / median / max; ratio = host / reference within each "
+          f"pair)")
     summary = []  # lines for bench/run's closing table
-    for label, key, unit in rows:
-        host, ref = (statistics.median(figures[name][key]) for name in ("host", "reference"))
-        ratios = [h / r for h, r in zip(figures["host"][key], figures["reference"][key])]
-        low, mid, high = spread(ratios)
-        # Start-up at most the reference's; memory at most 10 MiB above it.
-        target = 1.0 if key == "start" else (ref + 10.0) / ref
-        line = (f"{label + ' ' + unit:<40}{host:>9.1f}{ref:>11.1f}"
-                f"{f'{low:.2f} / {mid:.2f} / {high:.2f}':>26}{target:>9.2f}")
-        for name in others:
-            value = statistics.median(figures[name][key])
-            line += f"{value:>13.1f}{host / value:>7.2f}"
-        print(line)
-        if key != "start":
-            print(f"{'':<40}host - reference: {host - ref:+.1f} MiB (target <= +10 MiB)")
-        summary.append(f"@figure|{args.label}{label}|{host:.4g}|{unit}|bare reference|{ref:.4g}|"
-                       f"{mid:.4g}|{target:.4g}")
-        for name in others:
-            value = statistics.median(figures[name][key])
-            summary.append(f"@figure|{args.label}{label}, {name}|{value:.4g}|{unit}|-|-|-|-")
+    host, ref = figures["host"], figures["reference"]
+
+    def report(label, key, unit, target, note=""):
+        h, r = host[key], ref[key]
+        if not h:
+            return
+        q = ratios(h, r)
+        text = lambda values: " / ".join(f"{v:.1f}" for v in spread(values))
+        print(f"{label}, {unit} ({len(h)} pairs){note}\n"
+              f"    host {text(h)}, reference {text(r)}, ratio "
+              + " / ".join(f"{v:.2f}" for v in spread(q)) + f" (target <= {target:.2f})")
+        if unit == "MiB":
+            print(f"    host - reference within each pair: {text([a - b for a, b in zip(h, r)])} "
+                  f"MiB (target <= +10 MiB)")
+        summary.append(figure_line(args.label + label, unit, h, "bare reference", r, q, target))
+        for name in extras:
+            summary.append(figure_line(f"{args.label}{label}, {name}", unit, figures[name][key]))
+
+    def memory_target(key):
+        # At most 10 MiB above the reference: as a ratio on its median.
+        base = spread(ref[key])[1]
+        return (base + 10.0) / base
+
+    report("start-up to page ready", "start", "ms", 1.0)
+    for suffix, when in (("", "at ready"), (" later", f"{args.later:.0f} s after ready")):
+        if not ref["rss" + suffix]:
+            continue
+        report(f"memory of the process tree, RSS, {when}", "rss" + suffix, "MiB",
+               memory_target("rss" + suffix), note=" (compared across runs)")
+        report(f"memory of the process tree, PSS within a pair, {when}", "pss" + suffix, "MiB",
+               memory_target("pss" + suffix),
+               note=" (only the ratio and difference within a pair mean anything)")
     print("\n".join(summary))
     return 0
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/process_memory.hpp"
 #include "shell/plugins/updater/download.hpp"
 #include "shell/plugins/updater/updater_settings.hpp"
 #include "tests/updater/test_support.hpp"
@@ -17,25 +18,6 @@
 namespace {
 
 constexpr size_t kReleaseSize = 100u * 1024 * 1024;
-
-// The process's resident peak ("VmHWM"), in bytes.
-size_t peak_resident() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  return 0;
-}
-
-// Current resident size ("VmRSS"), in bytes.
-size_t resident() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  return 0;
-}
-
-// Lets VmHWM start again from the current resident size.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace
 
@@ -67,12 +49,12 @@ int main() {
   for (const char* path : {"/release.bin", "/release-chunked.bin"}) {
     updater::UpdateHandle handle;
     handle.download_url = server.url(path);
-    reset_peak();
-    const size_t before = resident();
+    bench::reset_peak_rss();
+    const size_t before = static_cast<size_t>(bench::status_kib("VmRSS")) * 1024;
     size_t events = 0;
     auto bytes =
         updater::download_update(handle, {}, settings, [&](const nlohmann::json&) { ++events; });
-    const size_t peak = peak_resident();
+    const size_t peak = static_cast<size_t>(bench::status_kib("VmHWM")) * 1024;
     if (!bytes || bytes->size() != kReleaseSize) {
       std::printf("%s: download failed: %s\n", path,
                   bytes ? "wrong size" : bytes.error_message().c_str());

@@ -1,12 +1,15 @@
-// Verifying an "ED" minisign signature over 100 MB against hashing the same
-// bytes with BLAKE2b-512 alone: the check should cost little beyond the hash.
-// Prints both times (medians of several runs) and their ratio.
+// Verifying an "ED" minisign signature over 100 MiB against hashing the same
+// bytes with BLAKE2b-512 alone, through OpenSSL's own EVP digest (not the
+// updater's code): the check should cost little beyond the hash. The two
+// take turns, each first every other run; prints both times and the runs'
+// ratios with their spread.
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,14 +32,22 @@ std::vector<uint8_t> ed25519_sign(EVP_PKEY* key, const std::vector<uint8_t>& mes
 }
 
 template <class F>
-double median_ms(int runs, F&& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    f();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+double time_ms(F&& f) {
+  const auto start = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// BLAKE2b-512 of `data` through OpenSSL's EVP interface; its first byte.
+uint8_t openssl_blake2b_512(const std::vector<uint8_t>& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(data.data(), data.size(), digest, &size, EVP_blake2b512(), nullptr) ||
+      size != 64) {
+    std::fprintf(stderr, "OpenSSL's BLAKE2b-512 failed\n");
+    std::exit(1);
   }
-  return bench::median(std::move(times));
+  return digest[0];
 }
 
 }  // namespace
@@ -68,17 +79,34 @@ int main() {
     std::fprintf(stderr, "signature did not verify\n");
     return 1;
   }
-  constexpr int kRuns = 5;
+  constexpr int kRuns = 9;
   volatile uint8_t sink = 0;
-  double hash_ms = median_ms(kRuns, [&] { sink = sink ^ updater::blake2b_512(data)[0]; });
-  double verify_ms = median_ms(
-      kRuns, [&] { sink = sink ^ updater::verify_minisign(public_key, signature, data).ok(); });
-  std::printf("payload: %zu MiB\n", kSize >> 20);
-  std::printf("blake2b-512 hash:      %8.1f ms (%.0f MiB/s)\n", hash_ms,
-              (kSize >> 20) / (hash_ms / 1000));
-  std::printf("ED signature verify:   %8.1f ms\n", verify_ms);
-  std::printf("ratio verify / hash:   %8.3f\n", verify_ms / hash_ms);
-  bench::print_figure({"minisign check of 100 MiB", verify_ms, "ms", "BLAKE2b-512 hash alone",
-                       hash_ms, verify_ms / hash_ms, 1.2});
+  std::vector<double> hash_ms, verify_ms;
+  const auto time_hash = [&] {
+    hash_ms.push_back(time_ms([&] { sink = sink ^ openssl_blake2b_512(data); }));
+  };
+  const auto time_verify = [&] {
+    verify_ms.push_back(
+        time_ms([&] { sink = sink ^ updater::verify_minisign(public_key, signature, data).ok(); }));
+  };
+  for (int run = 0; run < kRuns; ++run) {
+    if (run % 2 == 0) {
+      time_verify();
+      time_hash();
+    } else {
+      time_hash();
+      time_verify();
+    }
+  }
+  const auto h = bench::spread_of(hash_ms), v = bench::spread_of(verify_ms);
+  const auto r = bench::spread_of(bench::ratios(verify_ms, hash_ms));
+  std::printf("payload: %zu MiB, %d runs (min / median / max)\n", kSize >> 20, kRuns);
+  std::printf("OpenSSL BLAKE2b-512:   %8.1f / %.1f / %.1f ms (%.0f MiB/s)\n", h.min, h.median,
+              h.max, (kSize >> 20) / (h.median / 1000));
+  std::printf("ED signature verify:   %8.1f / %.1f / %.1f ms\n", v.min, v.median, v.max);
+  std::printf("ratio verify / hash:   %8.3f / %.3f / %.3f (target <= 1.2)\n", r.min, r.median,
+              r.max);
+  bench::print_figure({"minisign check of 100 MiB", "ms", verify_ms, "OpenSSL's BLAKE2b-512 alone",
+                       hash_ms, bench::ratios(verify_ms, hash_ms), 1.2});
   return 0;
 }
