@@ -21,8 +21,9 @@ def main():
         if line.startswith("@figure|"):
             what, _, ours, _, reference, ratio, _ = parse(line)
             figures[what] = (ours[1], reference and reference[1], ratio)
-        elif match := re.match(r"built with (\S+) MB of assets: embedding took (\S+) s", line):
-            embed[match[1]] = match[2]
+        elif match := re.match(r"built with (\S+) MB of assets: embedding took (\S+) s cold, "
+                               r"(\S+) s with one file changed", line):
+            embed[match[1]] = f"{match[2]} s / {match[3]} s"
 
     def cell(size, label, unit):
         if f"{size} MB: {label}" not in figures:
@@ -35,11 +36,11 @@ def main():
         return text + (f", {ours / chromium[0]:.2f}× Chromium)" if chromium else ")")
 
     print("| assets | start-up, ours / bare / Chromium | RSS, ours / bare / Chromium "
-          "| embedding build |")
+          "| embedding build, cold / one file changed |")
     print("|---|---|---|---|")
     for size in sizes:
         print(f"| {size} MB | {cell(size, START, 'ms')} | {cell(size, RSS, 'MiB')} "
-              f"| {embed.get(size, '–')} s |")
+              f"| {embed.get(size, '–')} |")
     return 0
 
 
