@@ -32,6 +32,24 @@ hostkit::SchemeResponse to_platform(ipc::SchemeResponse&& response) {
   return out;
 }
 
+// The stored file for `path`, or 404 with the reason.
+hostkit::SchemeResponse asset_answer(const AppCore& core, const std::string& path) {
+  auto served = shell::serve_embedded_asset(*core.manifest.assets, core.manifest.config, path);
+  hostkit::SchemeResponse response;
+  if (!served) {
+    response.status = 404;
+    response.content_type = "text/plain";
+    const std::string& text = served.error_message();
+    response.body.assign(text.begin(), text.end());
+    return response;
+  }
+  response.status = served->status;
+  response.content_type = std::move(served->content_type);
+  for (auto& [name, value] : served->headers) response.headers[name] = std::move(value);
+  response.body = std::move(served->body);
+  return response;
+}
+
 }  // namespace
 
 std::string init_script_for(AppCore& core, const std::string& window_label,
@@ -59,23 +77,14 @@ hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) 
   return [weak](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
     auto core = weak.lock();
     if (!core) return;
-    // Decoding can take a while for the large bundles: off the main thread.
-    core->runtime().spawn([core, path = url_path(request.url), respond] {
-      auto served =
-          shell::serve_embedded_asset(*core->manifest.assets, core->manifest.config, path);
-      hostkit::SchemeResponse response;
-      if (!served) {
-        response.status = 404;
-        response.content_type = "text/plain";
-        const std::string& text = served.error_message();
-        response.body.assign(text.begin(), text.end());
-      } else {
-        response.status = served->status;
-        response.content_type = served->content_type;
-        for (auto& [name, value] : served->headers) response.headers[name] = value;
-        response.body = std::move(served->body);
-      }
-      respond(std::move(response));
+    std::string path = url_path(request.url);
+    if (shell::asset_served_inline(*core->manifest.assets, path)) {
+      respond(asset_answer(*core, path));
+      return;
+    }
+    // Decoding a large file takes a while: off the receiving thread.
+    core->runtime().spawn([core, path = std::move(path), respond = std::move(respond)] {
+      respond(asset_answer(*core, path));
     });
   };
 }
