@@ -1,5 +1,8 @@
 #include "shell/webview_setup.hpp"
 
+#include <atomic>
+
+#include "platform/freed_memory.hpp"
 #include "shell/app_core.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/command_router.hpp"
@@ -74,7 +77,9 @@ std::string start_url_for(const manifest::WindowSettings& settings) {
 
 hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) {
   std::weak_ptr<AppCore> weak = core;
-  return [weak](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
+  // Large answers on the workers, not yet answered.
+  auto decoding = std::make_shared<std::atomic<unsigned>>(0);
+  return [weak, decoding](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
     auto core = weak.lock();
     if (!core) return;
     std::string path = url_path(request.url);
@@ -83,8 +88,13 @@ hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) 
       return;
     }
     // Decoding a large file takes a while: off the receiving thread.
-    core->runtime().spawn([core, path = std::move(path), respond = std::move(respond)] {
+    decoding->fetch_add(1);
+    core->runtime().spawn([core, decoding, path = std::move(path), respond = std::move(respond)] {
       respond(asset_answer(*core, path));
+      // The burst of large files is over: what the decoders used on the
+      // workers' heaps goes back to the system instead of staying with
+      // threads that may not decode again.
+      if (decoding->fetch_sub(1) == 1) platform::return_freed_memory();
     });
   };
 }
