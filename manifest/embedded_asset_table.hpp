@@ -24,7 +24,12 @@ struct AssetEntry {
   std::string_view path;
   const uint8_t* data;  // Brotli stream
   size_t size;
+  size_t plain_size = 0;  // what the stream decodes to
 };
+
+// A stored file that claims to decode to more than this is not read: the
+// answer's buffer is sized from the claim before decoding.
+inline constexpr size_t kLargestPlainAsset = size_t{1} << 30;
 
 struct DigestRecord {
   enum class Kind : uint8_t { Script, Style } kind;
@@ -62,8 +67,9 @@ const EmbeddedAssetTable& program_asset_table();
 // The stored entry for `path` (compared byte for byte), or null.
 const AssetEntry* find_asset(const EmbeddedAssetTable& table, std::string_view path);
 
-// The decompressed content of `path`; absent when the path is not stored or
-// its data does not decode.
+// The decompressed content of `path`, decoded straight into a buffer of the
+// stored plain size; absent when the path is not stored, its data does not
+// decode, or it decodes to other than its plain size.
 std::optional<std::vector<uint8_t>> read_asset(const EmbeddedAssetTable& table,
                                                std::string_view path);
 

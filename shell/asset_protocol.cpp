@@ -1,6 +1,7 @@
 #include "shell/asset_protocol.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 
@@ -35,6 +36,11 @@ std::string_view type_after_sniffing(std::string_view ext, bool has_dot) {
   if (ext == "mp4") return "video/mp4";
   if (ext == "rtf") return "application/rtf";
   return "text/html";
+}
+
+// The stored paths a request for `requested` may be served from, in turn.
+std::array<std::string, 4> served_candidates(const std::string& requested) {
+  return {requested, requested + ".html", requested + "/index.html", "/index.html"};
 }
 
 }  // namespace
@@ -87,13 +93,19 @@ std::string page_content_security_policy(const manifest::AppConfig& config,
   return manifest::render_csp_policy(directives);
 }
 
+bool asset_served_inline(const manifest::EmbeddedAssetTable& table, std::string_view url_path) {
+  for (const std::string& candidate : served_candidates(asset_table_path(url_path))) {
+    if (const manifest::AssetEntry* e = manifest::find_asset(table, candidate))
+      return e->plain_size <= kLargestAssetServedInline;
+  }
+  return true;  // the "not found" answer
+}
+
 util::Result<AssetResponse> serve_embedded_asset(const manifest::EmbeddedAssetTable& table,
                                                  const manifest::AppConfig& config,
                                                  std::string_view url_path) {
   const std::string requested = asset_table_path(url_path);
-  const std::string candidates[] = {requested, requested + ".html", requested + "/index.html",
-                                    "/index.html"};
-  for (const std::string& candidate : candidates) {
+  for (const std::string& candidate : served_candidates(requested)) {
     auto body = manifest::read_asset(table, candidate);
     if (!body) continue;
     AssetResponse r;

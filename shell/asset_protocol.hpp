@@ -3,6 +3,7 @@
 // front-end files: path resolution with the client-route fallbacks, the
 // content type and, for pages, the Content-Security-Policy header.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ std::string asset_content_type(std::string_view requested_path, const std::vecto
 // shell modify it.
 std::string page_content_security_policy(const manifest::AppConfig& config,
                                          const std::vector<manifest::DigestRecord>& digests);
+
+// Files up to this decoded size are answered on the thread that received the
+// request: decoding one takes less than handing it to a worker would.
+inline constexpr size_t kLargestAssetServedInline = 64 * 1024;
+
+// Whether the file `url_path` resolves to (the first of it, its fallbacks
+// and "/index.html" that is stored) is small enough to serve inline.
+bool asset_served_inline(const manifest::EmbeddedAssetTable& table, std::string_view url_path);
 
 // Serves `url_path` (the path part of the address) from `table`. Fails when
 // neither the path, its fallbacks nor "/index.html" can be read.

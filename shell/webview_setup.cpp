@@ -1,5 +1,8 @@
 #include "shell/webview_setup.hpp"
 
+#include <atomic>
+
+#include "platform/freed_memory.hpp"
 #include "shell/app_core.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/command_router.hpp"
@@ -17,6 +20,24 @@ std::string url_path(const std::string& url) {
   if (start == std::string::npos) return "/";
   const size_t end = url.find_first_of("?#", start);
   return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The stored file for `path`, or 404 with the reason.
+hostkit::SchemeResponse asset_answer(const AppCore& core, const std::string& path) {
+  auto served = shell::serve_embedded_asset(*core.manifest.assets, core.manifest.config, path);
+  hostkit::SchemeResponse response;
+  if (!served) {
+    response.status = 404;
+    response.content_type = "text/plain";
+    const std::string& text = served.error_message();
+    response.body.assign(text.begin(), text.end());
+    return response;
+  }
+  response.status = served->status;
+  response.content_type = std::move(served->content_type);
+  for (auto& [name, value] : served->headers) response.headers[name] = std::move(value);
+  response.body = std::move(served->body);
+  return response;
 }
 
 }  // namespace
@@ -43,26 +64,24 @@ std::string start_url_for(const manifest::WindowSettings& settings) {
 
 hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) {
   std::weak_ptr<AppCore> weak = core;
-  return [weak](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
+  // Large answers on the workers, not yet answered.
+  auto decoding = std::make_shared<std::atomic<unsigned>>(0);
+  return [weak, decoding](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
     auto core = weak.lock();
     if (!core) return;
-    // Decoding can take a while for the large bundles: off the main thread.
-    core->runtime().spawn([core, path = url_path(request.url), respond] {
-      auto served =
-          shell::serve_embedded_asset(*core->manifest.assets, core->manifest.config, path);
-      hostkit::SchemeResponse response;
-      if (!served) {
-        response.status = 404;
-        response.content_type = "text/plain";
-        const std::string& text = served.error_message();
-        response.body.assign(text.begin(), text.end());
-      } else {
-        response.status = served->status;
-        response.content_type = served->content_type;
-        for (auto& [name, value] : served->headers) response.headers[name] = value;
-        response.body = std::move(served->body);
-      }
-      respond(std::move(response));
+    std::string path = url_path(request.url);
+    if (shell::asset_served_inline(*core->manifest.assets, path)) {
+      respond(asset_answer(*core, path));
+      return;
+    }
+    // Decoding a large file takes a while: off the receiving thread.
+    decoding->fetch_add(1);
+    core->runtime().spawn([core, decoding, path = std::move(path), respond = std::move(respond)] {
+      respond(asset_answer(*core, path));
+      // The burst of large files is over: what the decoders used on the
+      // workers' heaps goes back to the system instead of staying with
+      // threads that may not decode again.
+      if (decoding->fetch_sub(1) == 1) platform::return_freed_memory();
     });
   };
 }

@@ -21,6 +21,8 @@ std::string init_script_for(AppCore& core, const std::string& window_label,
 // The address a window's page opens with.
 std::string start_url_for(const manifest::WindowSettings& settings);
 
+// Answers small files on the thread that received the request and decodes
+// large ones on a runtime worker (shell::asset_served_inline).
 hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core);
 hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
                                                    std::string invoke_key);

@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
   std::string blob;
   t.files.resize(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    t.files[chd->indexes[0].slot_of[i]] = {paths[i], blob.size(), compressed[i].size()};
+    t.files[chd->indexes[0].slot_of[i]] = {paths[i], blob.size(), compressed[i].size(),
+                                           (*files)[i].bytes.size()};
     blob += compressed[i];
   }
   t.blob_size = blob.size();

@@ -74,7 +74,7 @@ std::string render_table_source(const TableSource& t) {
   o << "const AssetEntry kFiles[] = {\n";
   for (const auto& f : t.files) {
     o << "    {" << cpp_literal(f.path) << "sv, " << blob << " + " << f.offset << ", " << f.size
-      << "},\n";
+      << ", " << f.plain_size << "},\n";
   }
   o << "};\n";
   write_digests(o, "kGlobalDigests", t.global_digests);

@@ -11,6 +11,7 @@ struct EmittedFile {
   std::string path;
   uint64_t offset;  // into the blob of compressed bytes
   uint64_t size;
+  uint64_t plain_size;  // before compression
 };
 
 struct EmittedPage {

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "platform/freed_memory.hpp"
+
 namespace platform::linux_impl {
 
 void map_large_blocks_apart() {
@@ -11,3 +13,9 @@ void map_large_blocks_apart() {
 }
 
 }  // namespace platform::linux_impl
+
+namespace platform {
+
+void return_freed_memory() { (void)malloc_trim(0); }
+
+}  // namespace platform

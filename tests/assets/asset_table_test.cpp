@@ -69,6 +69,29 @@ TEST(AssetTable, ListingGivesEveryStoredEntry) {
   EXPECT_EQ(listed, expected);
 }
 
+TEST(AssetTable, EveryEntryCarriesItsPlainSize) {
+  for (const std::string& path : asset_test::table_paths_below(kFixture)) {
+    const manifest::AssetEntry* e = manifest::find_asset(fixture_asset_table(), path);
+    ASSERT_NE(e, nullptr) << path;
+    EXPECT_EQ(e->plain_size, asset_test::read_file(kFixture / path.substr(1)).size()) << path;
+  }
+}
+
+// The answer's buffer is sized from the table before decoding; a plain size
+// that does not match what the stream decodes to, or one too large to take,
+// makes the file unreadable, never a longer or shorter answer.
+TEST(AssetTable, WrongPlainSizeCountsAsAbsent) {
+  const size_t plain = manifest::find_asset(fixture_asset_table(), "/docs/big.txt")->plain_size;
+  ASSERT_GT(plain, 0u);
+  for (size_t claimed :
+       {size_t{0}, plain - 1, plain + 1, 2 * plain, manifest::kLargestPlainAsset + 1, SIZE_MAX}) {
+    asset_test::EditableTable edited(fixture_asset_table());
+    edited.entry("/docs/big.txt").plain_size = claimed;
+    EXPECT_FALSE(manifest::read_asset(edited.table, "/docs/big.txt").has_value()) << claimed;
+    EXPECT_TRUE(manifest::read_asset(edited.table, "/index.html").has_value()) << claimed;
+  }
+}
+
 TEST(AssetTable, DataThatDoesNotDecodeCountsAsAbsent) {
   const manifest::AssetEntry* original =
       manifest::find_asset(fixture_asset_table(), "/docs/big.txt");
@@ -90,9 +113,8 @@ TEST(AssetTable, DataThatDoesNotDecodeCountsAsAbsent) {
   }
 }
 
-// Reads reuse per-thread decoder memory: a failed decode, a small file and a
-// large one in turn, on several threads at once, must each still read back
-// exactly.
+// A failed decode, a small file and a large one in turn, on several threads
+// at once, must each still read back exactly.
 TEST(AssetTable, InterleavedReadsOnSeveralThreadsStayExact) {
   const auto paths = asset_test::table_paths_below(kFixture);
   std::map<std::string, std::vector<uint8_t>> expected;
@@ -127,8 +149,8 @@ size_t heap_in_use() {
   return info.uordblks + info.hblkhd;
 }
 
-// The decoder keeps its buffers for the next read once per process, not once
-// per thread: the runtime's workers live as long as the program.
+// Reads keep no decode buffers per thread: the runtime's workers live as long
+// as the program.
 TEST(AssetTable, ReadsOnManyThreadsKeepOneSetOfDecodeBuffers) {
   const std::string_view path = "/docs/big.txt";
   ASSERT_TRUE(manifest::read_asset(fixture_asset_table(), path));  // the kept set, if any

@@ -27,11 +27,15 @@ struct EditableTable {
   }
 
   void replace_data(std::string_view path, std::vector<uint8_t> data) {
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const manifest::AssetEntry& e) { return e.path == path; });
+    manifest::AssetEntry& e = entry(path);
     replaced.push_back(std::move(data));
-    it->data = replaced.back().data();
-    it->size = replaced.back().size();
+    e.data = replaced.back().data();
+    e.size = replaced.back().size();
+  }
+
+  manifest::AssetEntry& entry(std::string_view path) {
+    return *std::find_if(entries.begin(), entries.end(),
+                         [&](const manifest::AssetEntry& e) { return e.path == path; });
   }
 };
 
