@@ -25,6 +25,7 @@ struct SchemeRequest {
   std::vector<uint8_t> body;
   std::string body_error;     // why the body could not be read whole; empty when it was
   std::string webview_label;  // the web view that asked
+  std::string window_label;   // its window (the shell fills this in)
   std::string page_url;       // the address that web view shows now
 };
 

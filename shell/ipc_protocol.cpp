@@ -162,7 +162,7 @@ ParseOutcome parse_ipc_request(SchemeRequest&& request, const std::string& expec
                                const std::string& asset_origin) {
   const std::string& origin_header = header(request.headers, "Origin");
   const bool local =
-      has_origin(origin_header, asset_origin) && has_origin(request.webview_url, asset_origin);
+      has_origin(origin_header, asset_origin) && has_origin(request.page_url, asset_origin);
   const std::string allow_origin = local ? origin_header : std::string();
 
   const std::string& method = request.method;
@@ -244,7 +244,7 @@ InvokeRequest make_invoke_request(ParsedCommand&& parsed, const SchemeRequest& s
   request.webview_label = source.webview_label;
   request.window_label = source.window_label;
   request.origin = parsed.origin;
-  request.page_url = source.webview_url;
+  request.page_url = source.page_url;
   request.responder = InvokeResponder(std::move(sink));
   return request;
 }

@@ -62,21 +62,10 @@ inline constexpr size_t kMaxJsonBody = 64u * 1024 * 1024;
 // command must have a bound. Deep enough for any real arguments.
 inline constexpr size_t kMaxJsonDepth = 128;
 
-// A request as the scheme handler received it.
-struct SchemeRequest {
-  std::string method;
-  std::string url;
-  Headers headers;
-  Bytes body;
-  std::string body_error;  // why the body could not be read whole: the command is refused
-  std::string webview_label;
-  std::string window_label;
-  std::string webview_url;  // the calling web view's current address
-};
-
-// Answers go to the back end as they are made: the content type apart, the
-// other headers (Access-Control-Allow-Origin) in `headers`.
-using SchemeResponse = hostkit::SchemeResponse;
+// Requests and answers are the back-end contract's own SchemeRequest and
+// SchemeResponse (shell/gui.hpp): an answer's content type apart, its other
+// headers (Access-Control-Allow-Origin) in `headers`. A request whose body
+// could not be read whole (`body_error`) is refused.
 
 // A command ready for the grant check and its handler. The key header is
 // removed from `headers`.

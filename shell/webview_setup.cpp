@@ -92,19 +92,12 @@ hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core
   return [weak, invoke_key](hostkit::SchemeRequest&& request, hostkit::SchemeResponder respond) {
     auto core = weak.lock();
     if (!core) return;
-    ipc::SchemeRequest source;
-    source.method = std::move(request.method);
-    source.url = std::move(request.url);
-    source.headers = std::move(request.headers);
-    source.body = std::move(request.body);
-    source.body_error = std::move(request.body_error);
-    source.webview_label = request.webview_label;
     if (auto webview = AppHandle(core).get_webview(request.webview_label))
-      source.window_label = webview->window_label();
-    source.webview_url = std::move(request.page_url);
-
-    auto outcome = ipc::parse_ipc_request(std::move(source), invoke_key, ipc::kAssetOrigin);
-    if (auto* immediate = std::get_if<ipc::SchemeResponse>(&outcome)) {
+      request.window_label = webview->window_label();
+    // The body and headers move into the command; the labels and the address
+    // stay in `request` for make_invoke_request.
+    auto outcome = ipc::parse_ipc_request(std::move(request), invoke_key, ipc::kAssetOrigin);
+    if (auto* immediate = std::get_if<SchemeResponse>(&outcome)) {
       respond(std::move(*immediate));
       return;
     }
@@ -112,7 +105,7 @@ hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core
     const std::string allow_origin =
         parsed.origin == manifest::CallerOrigin::Local ? parsed.caller_origin : std::string();
     auto invoke = ipc::make_invoke_request(
-        std::move(parsed), source, [respond, allow_origin](bool ok, nlohmann::json value) {
+        std::move(parsed), request, [respond, allow_origin](bool ok, nlohmann::json value) {
           respond(ipc::format_answer(ok, std::move(value), allow_origin));
         });
     route_page_command(core, std::move(invoke));

@@ -7,6 +7,8 @@
 namespace {
 
 using namespace hostkit::ipc;
+using hostkit::SchemeRequest;
+using hostkit::SchemeResponse;
 using manifest::CallerOrigin;
 
 const std::string kKey = "0123456789abcdefghij";
@@ -21,7 +23,7 @@ SchemeRequest request(std::string body = "{\"dark\":true}", std::string type = "
   r.body.assign(body.begin(), body.end());
   r.webview_label = "main";
   r.window_label = "main";
-  r.webview_url = "hostkit://localhost/index.html";
+  r.page_url = "hostkit://localhost/index.html";
   return r;
 }
 
@@ -174,7 +176,7 @@ TEST(IpcProtocol, LocalOnlyWhenOriginAndPageAreTheAssetOrigin) {
     } else {
       r.headers.erase("Origin");
     }
-    r.webview_url = c.page;
+    r.page_url = c.page;
     auto outcome = parse_ipc_request(std::move(r), kKey);
     ASSERT_TRUE(std::holds_alternative<ParsedCommand>(outcome)) << c.page;
     const auto& parsed = std::get<ParsedCommand>(outcome);

@@ -30,8 +30,8 @@
 
 namespace {
 
-using hostkit::ipc::SchemeRequest;
-using hostkit::ipc::SchemeResponse;
+using hostkit::SchemeRequest;
+using hostkit::SchemeResponse;
 
 const std::string kKey = "0123456789abcdefghij";
 constexpr size_t kStack = 512 * 1024;
@@ -96,7 +96,7 @@ void run_request(bool raw, std::string_view rest) {
   source.body.assign(rest.begin() + line_end + 1, rest.end());
   source.webview_label = "main";
   source.window_label = "main";
-  source.webview_url = "hostkit://localhost/index.html";
+  source.page_url = "hostkit://localhost/index.html";
 
   auto outcome = hostkit::ipc::parse_ipc_request(std::move(source), kKey);
   if (auto* refusal = std::get_if<SchemeResponse>(&outcome)) {
