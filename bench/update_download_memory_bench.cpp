@@ -13,7 +13,7 @@
 #include "bench/process_memory.hpp"
 #include "shell/plugins/updater/download.hpp"
 #include "shell/plugins/updater/updater_settings.hpp"
-#include "tests/updater/test_support.hpp"
+#include "tests/shell/plugins/updater/test_support.hpp"
 
 namespace {
 

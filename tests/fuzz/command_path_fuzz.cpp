@@ -26,7 +26,7 @@
 #include "shell/plugins/dialog/message_args.hpp"
 #include "shell/plugins/opener/opener_args.hpp"
 #include "shell/plugins/updater/check.hpp"
-#include "tests/commands/fake_window.hpp"
+#include "tests/shell/fake_window.hpp"
 
 namespace {
 

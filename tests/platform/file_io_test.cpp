@@ -7,7 +7,7 @@
 
 #include "platform/read_file.hpp"
 #include "platform/replace_file.hpp"
-#include "tests/window_state/temp_folder.hpp"
+#include "tests/shell/plugins/window_state/temp_folder.hpp"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include "shell/plugins/updater/base64.hpp"
 #include "shell/plugins/updater/minisign.hpp"
 #include "shell/plugins/updater/signature_check.hpp"
-#include "tests/updater/test_support.hpp"
+#include "tests/shell/plugins/updater/test_support.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/plugins/updater/download.hpp"
-#include "tests/updater/server_fixture.hpp"
+#include "tests/shell/plugins/updater/server_fixture.hpp"
 
 namespace {
 

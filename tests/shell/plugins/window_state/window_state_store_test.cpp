@@ -8,8 +8,8 @@
 #include "shell/plugins/window_state/geometry_file_reader.hpp"
 #include "shell/plugins/window_state/geometry_file_writer.hpp"
 #include "shell/plugins/window_state/window_state_store.hpp"
-#include "tests/window_state/fake_window.hpp"
-#include "tests/window_state/temp_folder.hpp"
+#include "tests/shell/plugins/window_state/fake_window.hpp"
+#include "tests/shell/plugins/window_state/temp_folder.hpp"
 
 namespace window_state {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "tests/support/child_process.hpp"
-#include "tests/updater_page/page_support.hpp"
+#include "tests/shell/plugins/updater_page/page_support.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "shell/plugins/updater/check.hpp"
-#include "tests/updater/server_fixture.hpp"
+#include "tests/shell/plugins/updater/server_fixture.hpp"
 
 namespace {
 

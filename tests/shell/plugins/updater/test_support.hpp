@@ -13,7 +13,7 @@
 
 namespace updater_test {
 
-std::filesystem::path source_dir();  // tests/updater in the source tree
+std::filesystem::path source_dir();  // tests/shell/plugins/updater in the source tree
 
 class TempDir {
  public:

@@ -13,7 +13,7 @@
 #include "shell/app_core.hpp"
 #include "shell/plugins/updater/updater_plugin.hpp"
 #include "shell/runtime.hpp"
-#include "tests/updater/server_fixture.hpp"
+#include "tests/shell/plugins/updater/server_fixture.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/updater/test_support.hpp"
+#include "tests/shell/plugins/updater/test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -21,7 +21,7 @@
 #include "shell/app.hpp"
 #include "tests/support/mapped_libraries.hpp"
 #include "tests/support/webview_eval.hpp"
-#include "tests/updater_page/test_app.hpp"
+#include "tests/shell/plugins/updater_page/test_app.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "shell/plugins/dialog/message_args.hpp"
 #include "shell/plugins/opener/opener_scope.hpp"
-#include "tests/commands/answer.hpp"
+#include "tests/shell/answer.hpp"
 
 namespace {
 

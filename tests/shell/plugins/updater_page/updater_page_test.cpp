@@ -16,8 +16,8 @@
 #include "shell/app_core.hpp"
 #include "shell/builder.hpp"
 #include "tests/support/webview_eval.hpp"
-#include "tests/updater_page/page_support.hpp"
-#include "tests/updater_page/test_app.hpp"
+#include "tests/shell/plugins/updater_page/page_support.hpp"
+#include "tests/shell/plugins/updater_page/test_app.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/updater/test_support.hpp"
+#include "tests/shell/plugins/updater/test_support.hpp"
 
 namespace updater_page {
 

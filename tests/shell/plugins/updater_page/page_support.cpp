@@ -1,4 +1,4 @@
-#include "tests/updater_page/page_support.hpp"
+#include "tests/shell/plugins/updater_page/page_support.hpp"
 
 #include <cstdlib>
 

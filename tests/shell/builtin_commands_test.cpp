@@ -7,8 +7,8 @@
 
 #include "shell/builtin/builtin_context.hpp"
 #include "shell/builtin/path_commands.hpp"
-#include "tests/commands/answer.hpp"
-#include "tests/commands/fake_window.hpp"
+#include "tests/shell/answer.hpp"
+#include "tests/shell/fake_window.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "shell/plugins/updater/update_handle.hpp"
-#include "tests/updater/test_support.hpp"
+#include "tests/shell/plugins/updater/test_support.hpp"
 
 namespace updater_test {
 

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "shell/plugins/updater/install.hpp"
-#include "tests/updater/test_support.hpp"
+#include "tests/shell/plugins/updater/test_support.hpp"
 
 namespace {
 

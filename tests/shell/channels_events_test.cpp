@@ -6,7 +6,7 @@
 
 #include "shell/channels.hpp"
 #include "shell/page_events.hpp"
-#include "tests/commands/answer.hpp"
+#include "tests/shell/answer.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "host/src/invoke_handler.hpp"
 #include "host/src/set_background.hpp"
-#include "tests/commands/answer.hpp"
-#include "tests/commands/fake_window.hpp"
+#include "tests/shell/answer.hpp"
+#include "tests/shell/fake_window.hpp"
 
 namespace {
 

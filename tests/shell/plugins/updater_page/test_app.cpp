@@ -1,4 +1,4 @@
-#include "tests/updater_page/test_app.hpp"
+#include "tests/shell/plugins/updater_page/test_app.hpp"
 #include "platform/program_icon.hpp"
 
 #include "host/src/app_setup.hpp"
