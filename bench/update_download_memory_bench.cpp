@@ -41,19 +41,19 @@ int main() {
   server.set_routes({{"/release.bin", {{"body_file", file}}},
                      {"/release-chunked.bin", {{"body_file", file}, {"chunks", 400}}}});
 
-  updater::UpdaterSettings settings;
+  hostkit::UpdaterSettings settings;
   settings.pubkey = "unused";
   settings.test_only_extra_ca_file = pki.ca_cert.string();
 
   std::printf("release size: %.1f MiB\n", kReleaseSize / 1048576.0);
   for (const char* path : {"/release.bin", "/release-chunked.bin"}) {
-    updater::UpdateHandle handle;
+    hostkit::UpdateHandle handle;
     handle.download_url = server.url(path);
     bench::reset_peak_rss();
     const size_t before = static_cast<size_t>(bench::status_kib("VmRSS")) * 1024;
     size_t events = 0;
     auto bytes =
-        updater::download_update(handle, {}, settings, [&](const nlohmann::json&) { ++events; });
+        hostkit::download_update(handle, {}, settings, [&](const nlohmann::json&) { ++events; });
     const size_t peak = static_cast<size_t>(bench::status_kib("VmHWM")) * 1024;
     if (!bytes || bytes->size() != kReleaseSize) {
       std::printf("%s: download failed: %s\n", path,

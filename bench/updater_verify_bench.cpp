@@ -58,16 +58,16 @@ int main() {
   RAND_bytes(data.data(), static_cast<int>(data.size()));
 
   EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  updater::MinisignPublicKey public_key;
+  hostkit::MinisignPublicKey public_key;
   size_t public_size = public_key.key.size();
   EVP_PKEY_get_raw_public_key(key, public_key.key.data(), &public_size);
   public_key.key_id = {1, 2, 3, 4, 5, 6, 7, 8};
 
-  updater::MinisignSignature signature;
-  signature.algorithm = updater::SignatureAlgorithm::kEd25519Prehashed;
+  hostkit::MinisignSignature signature;
+  signature.algorithm = hostkit::SignatureAlgorithm::kEd25519Prehashed;
   signature.key_id = public_key.key_id;
   signature.trusted_comment = "timestamp:1760000000\tfile:bench.bin\tversion:0.4.0";
-  auto hash = updater::blake2b_512(data);
+  auto hash = hostkit::blake2b_512(data);
   signature.signature = ed25519_sign(key, {hash.begin(), hash.end()});
   std::vector<uint8_t> global(signature.signature);
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
@@ -75,7 +75,7 @@ int main() {
   std::memcpy(signature.global_signature.data(), global_sig.data(), 64);
   EVP_PKEY_free(key);
 
-  if (!updater::verify_minisign(public_key, signature, data)) {
+  if (!hostkit::verify_minisign(public_key, signature, data)) {
     std::fprintf(stderr, "signature did not verify\n");
     return 1;
   }
@@ -87,7 +87,7 @@ int main() {
   };
   const auto time_verify = [&] {
     verify_ms.push_back(
-        time_ms([&] { sink = sink ^ updater::verify_minisign(public_key, signature, data).ok(); }));
+        time_ms([&] { sink = sink ^ hostkit::verify_minisign(public_key, signature, data).ok(); }));
   };
   for (int run = 0; run < kRuns; ++run) {
     if (run % 2 == 0) {

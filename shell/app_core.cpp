@@ -11,7 +11,7 @@ AppCore::AppCore(manifest::AppManifest m, std::unique_ptr<Gui> g,
 }
 
 AppCore::AppCore(manifest::AppManifest m, std::vector<std::unique_ptr<Plugin>> p)
-    : manifest(std::move(m)), plugins(std::move(p)), pages(ipc::kAssetOrigin) {}
+    : manifest(std::move(m)), plugins(std::move(p)), pages(hostkit::kAssetOrigin) {}
 
 void AppCore::attach_gui(std::unique_ptr<Gui> gui) {
   std::lock_guard lock(gui_mutex_);

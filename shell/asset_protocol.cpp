@@ -9,7 +9,7 @@
 #include "util/percent_encoding.hpp"
 #include "util/utf8.hpp"
 
-namespace shell {
+namespace hostkit {
 namespace {
 
 bool ends_with(std::string_view s, std::string_view suffix) {
@@ -122,4 +122,4 @@ util::Result<AssetResponse> serve_embedded_asset(const manifest::EmbeddedAssetTa
   return util::make_error("asset not found: " + requested);
 }
 
-}  // namespace shell
+}  // namespace hostkit

@@ -14,7 +14,7 @@
 #include "manifest/embedded_asset_table.hpp"
 #include "util/result.hpp"
 
-namespace shell {
+namespace hostkit {
 
 struct AssetResponse {
   int status = 200;
@@ -52,4 +52,4 @@ util::Result<AssetResponse> serve_embedded_asset(const manifest::EmbeddedAssetTa
                                                  const manifest::AppConfig& config,
                                                  std::string_view url_path);
 
-}  // namespace shell
+}  // namespace hostkit

@@ -20,8 +20,8 @@ void on_loop_ready(const std::shared_ptr<AppCore>& core, const SetupHandler& set
     options.start_url = start_url_for(settings);
     options.init_script = init_script_for(*core, settings.label, settings.label, invoke_key);
     options.command_bridge_script =
-        command_bridge_script(ipc::kAssetOrigin, ipc::kIpcBase, kCommandBridgeHandler);
-    options.command_bridge_scheme = ipc::kIpcScheme;
+        command_bridge_script(hostkit::kAssetOrigin, hostkit::kIpcBase, kCommandBridgeHandler);
+    options.command_bridge_scheme = hostkit::kIpcScheme;
     options.icon = core->manifest.default_window_icon;
     auto window = core->gui()->create_window(settings, options);
     if (!window) platform::fail_fast("Failed to setup app: " + window.error_message());
@@ -116,7 +116,7 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
   if (!gui) return gui.error();
   core->attach_gui(std::move(*gui));
   core->gui()->register_scheme(kAssetScheme, make_asset_scheme_handler(core));
-  core->gui()->register_scheme(ipc::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
+  core->gui()->register_scheme(hostkit::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
 
   std::weak_ptr<AppCore> weak = core;
   hostkit::GuiEvents events;

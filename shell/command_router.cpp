@@ -20,7 +20,7 @@ manifest::CommandCheck check(const AppCore& core, const InvokeRequest& request) 
 }
 
 void route_plugin_command(const std::shared_ptr<AppCore>& core, InvokeRequest& request,
-                          const ipc::PluginCommand& name) {
+                          const hostkit::PluginCommand& name) {
   if (request.command == kChannelFetchCommand) {
     core->channels.handle_fetch(request);
     return;
@@ -49,7 +49,7 @@ void route_page_command(const std::shared_ptr<AppCore>& core, InvokeRequest requ
     return;
   }
   request.granted_by = std::move(verdict.granted_by);
-  if (auto plugin_command = ipc::split_plugin_command(request.command)) {
+  if (auto plugin_command = hostkit::split_plugin_command(request.command)) {
     route_plugin_command(core, request, *plugin_command);
     return;
   }

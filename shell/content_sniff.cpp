@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-namespace shell {
+namespace hostkit {
 namespace {
 
 struct Signature {
@@ -140,4 +140,4 @@ std::optional<std::string_view> sniff_content_type(std::span<const uint8_t> byte
   return std::nullopt;
 }
 
-}  // namespace shell
+}  // namespace hostkit

@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
-namespace shell {
+namespace hostkit {
 
 // The MIME type whose file signature `bytes` starts with, or nothing. Never
 // answers plain text: text is told apart by extension only.
 std::optional<std::string_view> sniff_content_type(std::span<const uint8_t> bytes);
 
-}  // namespace shell
+}  // namespace hostkit

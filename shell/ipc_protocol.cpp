@@ -6,7 +6,7 @@
 #include "util/percent_encoding.hpp"
 #include "util/utf8.hpp"
 
-namespace hostkit::ipc {
+namespace hostkit {
 
 namespace {
 
@@ -249,4 +249,4 @@ InvokeRequest make_invoke_request(ParsedCommand&& parsed, const SchemeRequest& s
   return request;
 }
 
-}  // namespace hostkit::ipc
+}  // namespace hostkit

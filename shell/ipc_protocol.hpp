@@ -47,7 +47,7 @@
 #include "shell/gui.hpp"
 #include "shell/invoke.hpp"
 
-namespace hostkit::ipc {
+namespace hostkit {
 
 inline constexpr char kAssetOrigin[] = "hostkit://localhost";
 inline constexpr char kIpcScheme[] = "ipc";
@@ -110,4 +110,4 @@ std::optional<PluginCommand> split_plugin_command(const std::string& name);
 InvokeRequest make_invoke_request(ParsedCommand&& parsed, const SchemeRequest& source,
                                   InvokeResponder::Sink sink);
 
-}  // namespace hostkit::ipc
+}  // namespace hostkit

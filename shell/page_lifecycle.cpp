@@ -25,7 +25,7 @@ void send_held(const std::shared_ptr<AppCore>& core, const std::string& webview_
   auto attempt = held->second.next();
   if (!attempt) return;
   const std::string script =
-      own_page_message_script(attempt->script, ipc::kAssetOrigin, PageReadiness::Loaded);
+      own_page_message_script(attempt->script, hostkit::kAssetOrigin, PageReadiness::Loaded);
   webview->eval_confirmed(script, [core, webview_label, id = attempt->id](bool delivered) {
     core->held_messages[webview_label].settle(id, delivered);
     if (delivered) send_held(core, webview_label);
@@ -85,7 +85,7 @@ void eval_in_current_page(const std::shared_ptr<AppCore>& core, const std::strin
     auto webview = AppHandle(core).get_webview(webview_label);
     if (!webview) return;
     (void)webview->eval(
-        own_page_message_script(make_script(), ipc::kAssetOrigin, PageReadiness::Any));
+        own_page_message_script(make_script(), hostkit::kAssetOrigin, PageReadiness::Any));
   });
 }
 

@@ -11,7 +11,7 @@ void PageTracker::load_started(const std::string& webview_label) {
 
 void PageTracker::load_committed(const std::string& webview_label, const std::string& url) {
   std::lock_guard lock(mutex_);
-  states_[webview_label] = State{++last_page_, ipc::has_origin(url, own_origin_), true};
+  states_[webview_label] = State{++last_page_, hostkit::has_origin(url, own_origin_), true};
 }
 
 void PageTracker::load_finished(const std::string& webview_label) {

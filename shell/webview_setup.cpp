@@ -24,7 +24,7 @@ std::string url_path(const std::string& url) {
 
 // The stored file for `path`, or 404 with the reason.
 hostkit::SchemeResponse asset_answer(const AppCore& core, const std::string& path) {
-  auto served = shell::serve_embedded_asset(*core.manifest.assets, core.manifest.config, path);
+  auto served = hostkit::serve_embedded_asset(*core.manifest.assets, core.manifest.config, path);
   hostkit::SchemeResponse response;
   if (!served) {
     response.status = 404;
@@ -59,7 +59,7 @@ std::string start_url_for(const manifest::WindowSettings& settings) {
   if (settings.url.kind == manifest::WindowUrl::Kind::External) return settings.url.value;
   std::string path = settings.url.value;
   if (path.empty() || path[0] != '/') path = "/" + path;
-  return std::string(ipc::kAssetOrigin) + path;
+  return std::string(hostkit::kAssetOrigin) + path;
 }
 
 hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) {
@@ -70,7 +70,7 @@ hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core) 
     auto core = weak.lock();
     if (!core) return;
     std::string path = url_path(request.url);
-    if (shell::asset_served_inline(*core->manifest.assets, path)) {
+    if (hostkit::asset_served_inline(*core->manifest.assets, path)) {
       respond(asset_answer(*core, path));
       return;
     }
@@ -96,17 +96,18 @@ hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core
       request.window_label = webview->window_label();
     // The body and headers move into the command; the labels and the address
     // stay in `request` for make_invoke_request.
-    auto outcome = ipc::parse_ipc_request(std::move(request), invoke_key, ipc::kAssetOrigin);
+    auto outcome =
+        hostkit::parse_ipc_request(std::move(request), invoke_key, hostkit::kAssetOrigin);
     if (auto* immediate = std::get_if<SchemeResponse>(&outcome)) {
       respond(std::move(*immediate));
       return;
     }
-    auto& parsed = std::get<ipc::ParsedCommand>(outcome);
+    auto& parsed = std::get<hostkit::ParsedCommand>(outcome);
     const std::string allow_origin =
         parsed.origin == manifest::CallerOrigin::Local ? parsed.caller_origin : std::string();
-    auto invoke = ipc::make_invoke_request(
+    auto invoke = hostkit::make_invoke_request(
         std::move(parsed), request, [respond, allow_origin](bool ok, nlohmann::json value) {
-          respond(ipc::format_answer(ok, std::move(value), allow_origin));
+          respond(hostkit::format_answer(ok, std::move(value), allow_origin));
         });
     route_page_command(core, std::move(invoke));
   };

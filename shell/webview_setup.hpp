@@ -11,8 +11,8 @@ namespace hostkit {
 
 class AppCore;
 
-// The scheme of the asset origin (ipc::kAssetOrigin); page commands travel
-// over ipc::kIpcScheme.
+// The scheme of the asset origin (hostkit::kAssetOrigin); page commands travel
+// over hostkit::kIpcScheme.
 inline constexpr char kAssetScheme[] = "hostkit";
 
 std::string init_script_for(AppCore& core, const std::string& window_label,
@@ -22,7 +22,7 @@ std::string init_script_for(AppCore& core, const std::string& window_label,
 std::string start_url_for(const manifest::WindowSettings& settings);
 
 // Answers small files on the thread that received the request and decodes
-// large ones on a runtime worker (shell::asset_served_inline).
+// large ones on a runtime worker (hostkit::asset_served_inline).
 hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core);
 hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
                                                    std::string invoke_key);

@@ -8,7 +8,7 @@
 namespace gtk {
 namespace {
 
-static_assert(kMaxPresizedBody == hostkit::ipc::kMaxJsonBody);
+static_assert(kMaxPresizedBody == hostkit::kMaxJsonBody);
 
 // Reads go straight into the buffer, a window at a time: each window is
 // zeroed just before the read overwrites it, so room set aside for a body

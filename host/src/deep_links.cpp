@@ -36,7 +36,7 @@ void register_schemes_in_background(const hostkit::AppHandle& app) {
   auto finished = std::make_shared<std::promise<void>>();
   app.app_resources().add(std::make_shared<RegistrationFinishedAtExit>(finished->get_future()));
   spawn_detached([app, finished] {
-    if (auto* plugin = app.plugin_as<hostkit::plugins::DeepLinkPlugin>("deep-link"))
+    if (auto* plugin = app.plugin_as<hostkit::DeepLinkPlugin>("deep-link"))
       (void)plugin->register_all();
     finished->set_value();
   });
@@ -45,11 +45,11 @@ void register_schemes_in_background(const hostkit::AppHandle& app) {
 }  // namespace
 
 void setup_deep_links(hostkit::AppHandle& app) {
-  auto* plugin = app.plugin_as<hostkit::plugins::DeepLinkPlugin>("deep-link");
+  auto* plugin = app.plugin_as<hostkit::DeepLinkPlugin>("deep-link");
   if (!plugin) return;
   register_schemes_in_background(app);
   hostkit::AppHandle handle = app;
-  app.listen(hostkit::plugins::kDeepLinkEvent,
+  app.listen(hostkit::kDeepLinkEvent,
              [handle](const std::string& payload) mutable { on_deep_link_urls(handle, payload); });
   auto current = plugin->current();
   if (!current) return;
@@ -59,7 +59,7 @@ void setup_deep_links(hostkit::AppHandle& app) {
 }
 
 void on_deep_link_urls(hostkit::AppHandle& app, const std::string& payload) {
-  auto urls = deep_link::read_deep_link_payload(payload);
+  auto urls = hostkit::read_deep_link_payload(payload);
   if (!urls) return;
   emit_deep_links(app, std::move(*urls));
 }
@@ -68,12 +68,12 @@ void emit_deep_links(const hostkit::AppHandle& app, std::vector<std::string> url
   if (urls.empty()) return;
   focus_main_window(app);
   auto main = app.get_window(kMainLabel);
-  const std::string list = deep_link::compact_json_list(urls);
+  const std::string list = hostkit::compact_json_list(urls);
   if (!main) return;
   // Held until "main" shows the program's own page, finished loading: a page
   // that does not listen yet, or one of another origin, never gets it.
   if (auto webview = main->webview())
-    app.deliver_to_own_page(webview->label(), deep_link::deep_link_event_script(list));
+    app.deliver_to_own_page(webview->label(), hostkit::deep_link_event_script(list));
 }
 
 void delayed_emit_deep_links(hostkit::AppHandle app, std::vector<std::string> urls) {

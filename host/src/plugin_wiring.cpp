@@ -13,11 +13,11 @@
 namespace host {
 
 void register_plugins(hostkit::Builder& builder) {
-  register_plugins(builder, std::make_unique<updater::UpdaterPlugin>());
+  register_plugins(builder, std::make_unique<hostkit::UpdaterPlugin>());
 }
 
 void register_plugins(hostkit::Builder& builder, std::unique_ptr<hostkit::Plugin> updater) {
-  using namespace hostkit::plugins;
+  using namespace hostkit;
   // The order is binding: the plugins set up in this order, so the
   // single-instance plugin acts before any other has done anything.
   builder.plugin(std::make_unique<SingleInstancePlugin>(single_instance_callback))
@@ -29,8 +29,8 @@ void register_plugins(hostkit::Builder& builder, std::unique_ptr<hostkit::Plugin
       .plugin(std::make_unique<ProcessPlugin>())
       // Size, position, maximized and fullscreen (39): never shown, hidden or
       // re-decorated by the plugin.
-      .plugin(std::make_unique<window_state::WindowStatePlugin>(window_state::WindowStateSettings{
-          window_state::kHostGeometryFlags, ".window-state.json"}));
+      .plugin(std::make_unique<hostkit::WindowStatePlugin>(
+          hostkit::WindowStateSettings{hostkit::kHostGeometryFlags, ".window-state.json"}));
 }
 
 }  // namespace host

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace embed {
+namespace manifest {
 namespace {
 
 struct DecoderDeleter {
@@ -55,4 +55,4 @@ bool decodes_to(std::string_view stored, std::string_view plain) {
   }
 }
 
-}  // namespace embed
+}  // namespace manifest

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace embed {
+namespace manifest {
 
 struct BrotliSettings {
   int quality;      // 0 to 11
@@ -21,4 +21,4 @@ std::string brotli_compress(std::string_view plain, BrotliSettings settings);
 // differs, so a stream that would expand far beyond `plain` costs no memory.
 bool decodes_to(std::string_view stored, std::string_view plain);
 
-}  // namespace embed
+}  // namespace manifest

@@ -6,7 +6,7 @@
 
 #include "manifest/perfect_hash.hpp"
 
-namespace embed {
+namespace manifest {
 namespace {
 
 constexpr size_t kBucketLoad = 5;  // paths per displacement pair, on average
@@ -104,4 +104,4 @@ util::Result<ChdIndexes> build_chd_shared_key(const std::vector<std::vector<std:
   return util::make_error("no perfect-hash key found for the front-end files");
 }
 
-}  // namespace embed
+}  // namespace manifest

@@ -9,7 +9,7 @@
 #include "manifest/embedded_asset_table.hpp"
 #include "util/result.hpp"
 
-namespace embed {
+namespace manifest {
 
 struct ChdIndex {
   std::vector<manifest::Displacement> displacements;
@@ -28,4 +28,4 @@ struct ChdIndexes {
 };
 util::Result<ChdIndexes> build_chd_shared_key(const std::vector<std::vector<std::string>>& maps);
 
-}  // namespace embed
+}  // namespace manifest

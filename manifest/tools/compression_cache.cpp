@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-namespace embed {
+namespace manifest {
 
 namespace fs = std::filesystem;
 
@@ -126,4 +126,4 @@ void CompressionCache::remove_all_but(const std::set<std::string>& keys) const {
   }
 }
 
-}  // namespace embed
+}  // namespace manifest

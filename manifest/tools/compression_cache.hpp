@@ -14,7 +14,7 @@
 #include "manifest/tools/brotli_codec.hpp"
 #include "util/result.hpp"
 
-namespace embed {
+namespace manifest {
 
 // Hex SHA-256 over the entry format, the encoder's version, `settings` and
 // `plain`.
@@ -45,4 +45,4 @@ class CompressionCache {
   std::filesystem::path folder_;
 };
 
-}  // namespace embed
+}  // namespace manifest

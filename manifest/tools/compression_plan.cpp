@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-namespace embed {
+namespace manifest {
 namespace {
 
 // Measured on script bundles of 2 and 20 MB, in CPU time per megabyte on an
@@ -97,4 +97,4 @@ std::string compress_as_planned(std::string_view plain, BrotliSettings planned) 
   return brotli_compress(plain, planned);
 }
 
-}  // namespace embed
+}  // namespace manifest

@@ -13,7 +13,7 @@
 
 #include "manifest/tools/brotli_codec.hpp"
 
-namespace embed {
+namespace manifest {
 
 // The settings `path` is meant to be stored with, by its type and size.
 BrotliSettings planned_settings(std::string_view path, size_t size);
@@ -23,4 +23,4 @@ BrotliSettings planned_settings(std::string_view path, size_t size);
 // Empty when the encoder fails.
 std::string compress_as_planned(std::string_view plain, BrotliSettings planned);
 
-}  // namespace embed
+}  // namespace manifest

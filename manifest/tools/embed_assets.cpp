@@ -86,30 +86,30 @@ int main(int argc, char** argv) {
         "usage: lorivex_embed_assets --input DIR --source OUT.cpp --blob OUT.bin "
         "[--function NAME] [--cache DIR]");
   }
-  auto files = embed::read_front_end_files(opt.input);
+  auto files = manifest::read_front_end_files(opt.input);
   if (!files) return fail(files.error_message());
 
-  std::optional<embed::CompressionCache> cache;
+  std::optional<manifest::CompressionCache> cache;
   if (!opt.cache.empty()) {
-    auto opened = embed::CompressionCache::open(opt.cache);
+    auto opened = manifest::CompressionCache::open(opt.cache);
     if (!opened) return fail(opened.error_message());
     cache.emplace(std::move(*opened));
   }
   auto stored =
-      embed::compress_files(*files, cache ? &*cache : nullptr, embed::compress_as_planned);
+      manifest::compress_files(*files, cache ? &*cache : nullptr, manifest::compress_as_planned);
   if (!stored) return fail(stored.error_message());
   std::vector<std::string>& compressed = *stored;
   std::vector<std::string> paths;
   std::vector<std::string> global_digests;
-  std::vector<embed::EmittedPage> pages;
+  std::vector<manifest::EmittedPage> pages;
   for (size_t i = 0; i < files->size(); ++i) {
-    const embed::SourceFile& f = (*files)[i];
+    const manifest::SourceFile& f = (*files)[i];
     paths.push_back(f.path);
-    if (ends_with_nocase(f.path, ".js")) global_digests.push_back(embed::csp_sha256(f.bytes));
+    if (ends_with_nocase(f.path, ".js")) global_digests.push_back(manifest::csp_sha256(f.bytes));
     if (ends_with_nocase(f.path, ".html")) {
-      embed::EmittedPage page{f.path, {}};
-      for (std::string_view script : embed::inline_scripts(f.bytes)) {
-        page.digests.push_back(embed::csp_sha256(embed::parsed_script_text(script)));
+      manifest::EmittedPage page{f.path, {}};
+      for (std::string_view script : manifest::inline_scripts(f.bytes)) {
+        page.digests.push_back(manifest::csp_sha256(manifest::parsed_script_text(script)));
       }
       pages.push_back(std::move(page));
     }
@@ -118,10 +118,10 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> page_paths;
   for (const auto& p : pages) page_paths.push_back(p.path);
-  auto chd = embed::build_chd_shared_key({paths, page_paths});
+  auto chd = manifest::build_chd_shared_key({paths, page_paths});
   if (!chd) return fail(chd.error_message());
 
-  embed::TableSource t;
+  manifest::TableSource t;
   t.function_name = opt.function;
   t.blob_path = std::filesystem::absolute(opt.blob).string();
   t.key = chd->key;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     t.pages[chd->indexes[1].slot_of[i]] = std::move(pages[i]);
 
   if (!write_file(opt.blob, blob)) return fail("cannot write \"" + opt.blob + "\"");
-  if (!write_file(opt.source, embed::render_table_source(t))) {
+  if (!write_file(opt.source, manifest::render_table_source(t))) {
     return fail("cannot write \"" + opt.source + "\"");
   }
   return 0;

@@ -8,7 +8,7 @@
 
 #include "manifest/tools/compression_plan.hpp"
 
-namespace embed {
+namespace manifest {
 
 util::Result<std::vector<std::string>> compress_files(const std::vector<SourceFile>& files,
                                                       const CompressionCache* cache,
@@ -53,4 +53,4 @@ util::Result<std::vector<std::string>> compress_files(const std::vector<SourceFi
   return out;
 }
 
-}  // namespace embed
+}  // namespace manifest

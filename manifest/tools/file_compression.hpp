@@ -13,7 +13,7 @@
 #include "manifest/tools/front_end_files.hpp"
 #include "util/result.hpp"
 
-namespace embed {
+namespace manifest {
 
 // Compresses one file's bytes with its planned settings: the work the cache
 // saves. Empty when it fails.
@@ -27,4 +27,4 @@ util::Result<std::vector<std::string>> compress_files(const std::vector<SourceFi
                                                       const CompressionCache* cache,
                                                       const Compressor& compress);
 
-}  // namespace embed
+}  // namespace manifest

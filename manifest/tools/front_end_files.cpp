@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace embed {
+namespace manifest {
 
 namespace fs = std::filesystem;
 
@@ -104,4 +104,4 @@ util::Result<std::vector<SourceFile>> read_front_end_files(const std::string& fo
   return files;
 }
 
-}  // namespace embed
+}  // namespace manifest

@@ -6,7 +6,7 @@
 
 #include "util/result.hpp"
 
-namespace embed {
+namespace manifest {
 
 struct SourceFile {
   std::string path;   // "/" + location below the folder, "/" between folders
@@ -20,4 +20,4 @@ struct SourceFile {
 // unreadable or holds no file.
 util::Result<std::vector<SourceFile>> read_front_end_files(const std::string& folder);
 
-}  // namespace embed
+}  // namespace manifest

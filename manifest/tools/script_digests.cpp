@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-namespace embed {
+namespace manifest {
 
 std::string csp_sha256(std::string_view bytes) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -117,4 +117,4 @@ std::vector<std::string_view> inline_scripts(std::string_view html) {
   return out;
 }
 
-}  // namespace embed
+}  // namespace manifest

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace embed {
+namespace manifest {
 
 // "'sha256-" + Base64(SHA-256(bytes)) + "'": 53 characters.
 std::string csp_sha256(std::string_view bytes);
@@ -18,4 +18,4 @@ std::vector<std::string_view> inline_scripts(std::string_view html);
 // for the policy: CRLF and lone CR become LF, NUL becomes U+FFFD.
 std::string parsed_script_text(std::string_view raw);
 
-}  // namespace embed
+}  // namespace manifest

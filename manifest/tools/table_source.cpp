@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace embed {
+namespace manifest {
 namespace {
 
 // A C++ string literal for arbitrary bytes; octal escapes keep it exact.
@@ -108,4 +108,4 @@ std::string render_table_source(const TableSource& t) {
   return o.str();
 }
 
-}  // namespace embed
+}  // namespace manifest

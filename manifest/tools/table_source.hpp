@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace embed {
+namespace manifest {
 
 struct EmittedFile {
   std::string path;
@@ -37,4 +37,4 @@ struct TableSource {
 
 std::string render_table_source(const TableSource& t);
 
-}  // namespace embed
+}  // namespace manifest

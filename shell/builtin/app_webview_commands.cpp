@@ -6,7 +6,7 @@
 #include "shell/builtin/builtin_args.hpp"
 #include "shell/builtin/group_handlers.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 bool handle_app_command(BuiltinContext& context, const std::string& command,
                         InvokeRequest& request) {
@@ -114,4 +114,4 @@ bool handle_menu_command(BuiltinContext&, const std::string& command, InvokeRequ
   return true;
 }
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

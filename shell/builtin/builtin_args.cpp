@@ -3,7 +3,7 @@
 #include "shell/json_describe.hpp"
 #include "util/percent_encoding.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 util::Error arg_error(const std::string& command, const std::string& key,
                       const std::string& reason) {
@@ -110,4 +110,4 @@ util::Result<Rgba> parse_color(const nlohmann::json& value) {
   return Rgba{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

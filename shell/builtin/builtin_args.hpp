@@ -10,7 +10,7 @@
 #include "shell/invoke.hpp"
 #include "shell/window.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 using JsonResult = util::Result<nlohmann::json>;
 
@@ -35,4 +35,4 @@ nlohmann::json to_json(Theme theme);
 // "#rgba", "#rrggbb", "#rrggbbaa"; alpha defaults to 255.
 util::Result<Rgba> parse_color(const nlohmann::json& value);
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

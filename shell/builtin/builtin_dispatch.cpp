@@ -17,14 +17,14 @@ bool handle_builtin_command(BuiltinContext& context, const std::string& group,
                             const std::string& command, InvokeRequest& request) {
   using Handler = bool (*)(BuiltinContext&, const std::string&, InvokeRequest&);
   static const std::map<std::string, Handler> groups = {
-      {"app", builtin::handle_app_command},
-      {"event", builtin::handle_event_command},
-      {"image", builtin::handle_image_command},
-      {"menu", builtin::handle_menu_command},
-      {"path", builtin::handle_path_command},
-      {"resources", builtin::handle_resources_command},
-      {"webview", builtin::handle_webview_command},
-      {"window", builtin::handle_window_command},
+      {"app", hostkit::handle_app_command},
+      {"event", hostkit::handle_event_command},
+      {"image", hostkit::handle_image_command},
+      {"menu", hostkit::handle_menu_command},
+      {"path", hostkit::handle_path_command},
+      {"resources", hostkit::handle_resources_command},
+      {"webview", hostkit::handle_webview_command},
+      {"window", hostkit::handle_window_command},
   };
   auto it = groups.find(group);
   if (it == groups.end()) return false;

@@ -3,7 +3,7 @@
 #include "shell/builtin/builtin_args.hpp"
 #include "shell/builtin/group_handlers.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool handle_event_command(BuiltinContext& context, const std::string& command,
   return true;
 }
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

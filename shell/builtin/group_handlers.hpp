@@ -6,7 +6,7 @@
 
 #include "shell/builtin/builtin_context.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 bool handle_window_command(BuiltinContext& context, const std::string& command,
                            InvokeRequest& request);
@@ -25,4 +25,4 @@ bool handle_image_command(BuiltinContext& context, const std::string& command,
 bool handle_menu_command(BuiltinContext& context, const std::string& command,
                          InvokeRequest& request);
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

@@ -7,7 +7,7 @@
 #include "shell/builtin/builtin_args.hpp"
 #include "shell/builtin/group_handlers.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 namespace fs = std::filesystem;
 
@@ -133,4 +133,4 @@ bool handle_path_command(BuiltinContext& context, const std::string& command,
   return true;
 }
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

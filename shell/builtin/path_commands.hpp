@@ -7,7 +7,7 @@
 
 #include "util/result.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 std::string path_normalize(const std::string& path);
 std::string path_join(const std::vector<std::string>& parts);
@@ -16,4 +16,4 @@ std::string path_dirname(const std::string& path);
 std::string path_basename(const std::string& path, const std::string& ext = "");
 util::Result<std::string> path_extname(const std::string& path);
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

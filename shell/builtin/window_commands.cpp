@@ -8,7 +8,7 @@
 #include "shell/builtin/builtin_context.hpp"
 #include "shell/builtin/group_handlers.hpp"
 
-namespace hostkit::builtin {
+namespace hostkit {
 
 namespace {
 
@@ -172,4 +172,4 @@ bool handle_window_command(BuiltinContext& context, const std::string& command,
   return true;
 }
 
-}  // namespace hostkit::builtin
+}  // namespace hostkit

@@ -51,7 +51,7 @@ std::map<std::string, std::string> parse_policy(const std::string& policy) {
   return out;
 }
 
-std::string header(const shell::AssetResponse& r, const std::string& name) {
+std::string header(const hostkit::AssetResponse& r, const std::string& name) {
   for (const auto& [k, v] : r.headers) {
     if (k == name) return v;
   }
@@ -90,7 +90,7 @@ TEST(AssetProtocol, RequestsResolveWithFallbacksAndTypes) {
       {"/missing.png", "/index.html", "text/html"},  // PNG by name, HTML by its bytes
   };
   for (const Case& c : cases) {
-    auto r = shell::serve_embedded_asset(fixture_asset_table(), kConfig, c.url_path);
+    auto r = hostkit::serve_embedded_asset(fixture_asset_table(), kConfig, c.url_path);
     ASSERT_TRUE(r.ok()) << c.url_path;
     EXPECT_EQ(r->status, 200) << c.url_path;
     EXPECT_EQ(r->table_path, c.served) << c.url_path;
@@ -116,7 +116,7 @@ TEST(AssetProtocol, TablePathNormalisation) {
       {"/%zz", "/%zz"},
       {"/%5C..%5Cx", "//../x"},  // only a lookup key: no folder is ever walked
   };
-  for (auto [in, out] : cases) EXPECT_EQ(shell::asset_table_path(in), out) << in;
+  for (auto [in, out] : cases) EXPECT_EQ(hostkit::asset_table_path(in), out) << in;
 }
 
 TEST(AssetProtocol, ContentTypeByExtensionThenSignatureThenFallback) {
@@ -157,7 +157,7 @@ TEST(AssetProtocol, ContentTypeByExtensionThenSignatureThenFallback) {
       {"/a.png", text, "text/html"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shell::asset_content_type(c.path, c.bytes), c.type) << c.path;
+    EXPECT_EQ(hostkit::asset_content_type(c.path, c.bytes), c.type) << c.path;
   }
 }
 
@@ -169,7 +169,7 @@ TEST(AssetProtocol, PagesCarryThePolicyWithTheirScriptDigests) {
   };
   for (const Case& c :
        {Case{"/", "/index.html"}, Case{"/s/abc", "/index.html"}, Case{"/admin", "/admin.html"}}) {
-    auto r = shell::serve_embedded_asset(fixture_asset_table(), kConfig, c.url_path);
+    auto r = hostkit::serve_embedded_asset(fixture_asset_table(), kConfig, c.url_path);
     ASSERT_TRUE(r.ok());
     auto policy = parse_policy(header(*r, "Content-Security-Policy"));
     ASSERT_EQ(policy.size(), stored.size()) << c.url_path;
@@ -184,7 +184,7 @@ TEST(AssetProtocol, PagesCarryThePolicyWithTheirScriptDigests) {
   }
 
   // The inline theme script of the page is allowed by its own hash.
-  auto index = shell::serve_embedded_asset(fixture_asset_table(), kConfig, "/");
+  auto index = hostkit::serve_embedded_asset(fixture_asset_table(), kConfig, "/");
   std::string inline_digest =
       asset_test::openssl_csp_digest(R"(document.documentElement.dataset.theme = "system";)");
   EXPECT_NE(
@@ -197,7 +197,7 @@ TEST(AssetProtocol, PolicyLeftAloneWhereTheConfigurationForbidsChanges) {
        {manifest::CspUnmodifiedDirectives{true},
         manifest::CspUnmodifiedDirectives{std::vector<std::string>{"script-src", "style-src"}}}) {
     auto config = policy_config(unmodified);
-    auto r = shell::serve_embedded_asset(fixture_asset_table(), config, "/index.html");
+    auto r = hostkit::serve_embedded_asset(fixture_asset_table(), config, "/index.html");
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(parse_policy(header(*r, "Content-Security-Policy")),
               (std::map<std::string, std::string>(config.csp.begin(), config.csp.end())));
@@ -206,12 +206,12 @@ TEST(AssetProtocol, PolicyLeftAloneWhereTheConfigurationForbidsChanges) {
 
 TEST(AssetProtocol, OnlyPagesGetAPolicy) {
   for (const char* path : {"/assets/app-Xy12.js", "/logo.png", "/README"}) {
-    auto r = shell::serve_embedded_asset(fixture_asset_table(), kConfig, path);
+    auto r = hostkit::serve_embedded_asset(fixture_asset_table(), kConfig, path);
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r->headers.empty()) << path;
   }
   manifest::AppConfig no_policy;
-  auto r = shell::serve_embedded_asset(fixture_asset_table(), no_policy, "/");
+  auto r = hostkit::serve_embedded_asset(fixture_asset_table(), no_policy, "/");
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->headers.empty());
 }
@@ -219,12 +219,12 @@ TEST(AssetProtocol, OnlyPagesGetAPolicy) {
 TEST(AssetProtocol, UndecodableFileFallsBackLikeAMissingOne) {
   asset_test::EditableTable edited(fixture_asset_table());
   edited.replace_data("/assets/app-Xy12.js", {1, 2, 3, 4, 5});
-  auto r = shell::serve_embedded_asset(edited.table, kConfig, "/assets/app-Xy12.js");
+  auto r = hostkit::serve_embedded_asset(edited.table, kConfig, "/assets/app-Xy12.js");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->table_path, "/index.html");
 
   edited.replace_data("/index.html", {9, 9, 9});
-  auto failed = shell::serve_embedded_asset(edited.table, kConfig, "/nowhere");
+  auto failed = hostkit::serve_embedded_asset(edited.table, kConfig, "/nowhere");
   EXPECT_FALSE(failed.ok());
 }
 
@@ -237,7 +237,7 @@ TEST(ProgramAssets, EntryPagesAreServedWithTheirThemeScriptsAllowed) {
     const char* file;
   };
   for (const Case& c : {Case{"/", "index.html"}, Case{"/admin", "admin.html"}}) {
-    auto r = shell::serve_embedded_asset(manifest::program_asset_table(), kConfig, c.url_path);
+    auto r = hostkit::serve_embedded_asset(manifest::program_asset_table(), kConfig, c.url_path);
     ASSERT_TRUE(r.ok()) << c.url_path;
     EXPECT_EQ(r->content_type, "text/html");
     const std::string page = asset_test::read_file(frontend / c.file);

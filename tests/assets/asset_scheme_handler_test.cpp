@@ -42,7 +42,7 @@ TEST(AssetSchemeHandler, SmallFilesAreAnsweredInlineLargeOnesOnAWorker) {
       {"/docs/big", "/index.html", true},         // a client route: the entry page
   };
   ASSERT_GT(manifest::find_asset(fixture_asset_table(), "/docs/big.txt")->plain_size,
-            shell::kLargestAssetServedInline);
+            hostkit::kLargestAssetServedInline);
 
   auto core = core_serving_fixture();
   hostkit::SchemeHandler handler = hostkit::make_asset_scheme_handler(core);
@@ -65,7 +65,7 @@ TEST(AssetSchemeHandler, SmallFilesAreAnsweredInlineLargeOnesOnAWorker) {
     EXPECT_EQ(answer.thread == std::this_thread::get_id(), c.inline_answer) << c.path;
 
     auto expected =
-        shell::serve_embedded_asset(fixture_asset_table(), core->manifest.config, c.path);
+        hostkit::serve_embedded_asset(fixture_asset_table(), core->manifest.config, c.path);
     ASSERT_TRUE(expected.ok());
     EXPECT_EQ(expected->table_path, c.served);
     EXPECT_EQ(answer.response.status, 200) << c.path;

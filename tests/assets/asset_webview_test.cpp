@@ -25,8 +25,8 @@ struct Served {
 Served g_served;
 
 void answer(WebKitURISchemeRequest* request, gpointer) {
-  auto r = shell::serve_embedded_asset(*g_served.table, *g_served.config,
-                                       webkit_uri_scheme_request_get_path(request));
+  auto r = hostkit::serve_embedded_asset(*g_served.table, *g_served.config,
+                                         webkit_uri_scheme_request_get_path(request));
   if (!r.ok()) {
     GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, r.error_message().c_str());
     webkit_uri_scheme_request_finish_error(request, e);

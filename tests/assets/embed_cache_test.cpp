@@ -45,10 +45,11 @@ std::string script_text(size_t size, unsigned seed) {
 
 // The bytes the program's reader gives for `stored`: a one-entry table,
 // whose single slot every path hashes to.
-std::optional<std::string> read_back(const std::string& stored) {
+// The table records what each stream decodes to; `expected` is that size.
+std::optional<std::string> read_back(const std::string& stored, const std::string& expected) {
   const manifest::Displacement displacement{0, 0};
   const manifest::AssetEntry entry{"/f", reinterpret_cast<const uint8_t*>(stored.data()),
-                                   stored.size()};
+                                   stored.size(), expected.size()};
   const manifest::EmbeddedAssetTable table{{0, &displacement, 1, &entry, 1}, {nullptr, 0}, {}};
   auto plain = manifest::read_asset(table, "/f");
   if (!plain) return std::nullopt;
@@ -60,8 +61,8 @@ class ScratchCache {
  public:
   ScratchCache() { fs::remove_all(folder_); }
   ~ScratchCache() { fs::remove_all(folder_); }
-  embed::CompressionCache open() const {
-    auto cache = embed::CompressionCache::open(folder_);
+  manifest::CompressionCache open() const {
+    auto cache = manifest::CompressionCache::open(folder_);
     EXPECT_TRUE(cache.ok());
     return std::move(*cache);
   }
@@ -78,11 +79,11 @@ class ScratchCache {
 // The real compression, counted per plain input.
 class CountingCompressor {
  public:
-  embed::Compressor function() {
-    return [this](std::string_view plain, embed::BrotliSettings planned) {
+  manifest::Compressor function() {
+    return [this](std::string_view plain, manifest::BrotliSettings planned) {
       std::lock_guard lock(mutex_);
       ++calls_[std::string(plain)];
-      return embed::compress_as_planned(plain, planned);
+      return manifest::compress_as_planned(plain, planned);
     };
   }
   size_t total() const {
@@ -105,7 +106,7 @@ TEST(CompressionPlan, QualityByTypeAndSizeWindowBySize) {
   struct Case {
     const char* path;
     size_t size;
-    embed::BrotliSettings settings;
+    manifest::BrotliSettings settings;
   };
   const Case cases[] = {
       {"/index.html", 300, {11, 10}},
@@ -124,7 +125,7 @@ TEST(CompressionPlan, QualityByTypeAndSizeWindowBySize) {
       {"/noise.bin", 12'004, {11, 14}},
   };
   for (const Case& c : cases) {
-    const embed::BrotliSettings got = embed::planned_settings(c.path, c.size);
+    const manifest::BrotliSettings got = manifest::planned_settings(c.path, c.size);
     EXPECT_EQ(got.quality, c.settings.quality) << c.path << " " << c.size;
     EXPECT_EQ(got.window_bits, c.settings.window_bits) << c.path << " " << c.size;
   }
@@ -148,13 +149,13 @@ TEST(CompressionPlan, IncompressibleBytesSkipThePlannedQuality) {
       {"empty", "", false},
   };
   for (const Case& c : cases) {
-    const embed::BrotliSettings planned = embed::planned_settings("/file.js", c.plain.size());
-    const std::string stored = embed::compress_as_planned(c.plain, planned);
+    const manifest::BrotliSettings planned = manifest::planned_settings("/file.js", c.plain.size());
+    const std::string stored = manifest::compress_as_planned(c.plain, planned);
     ASSERT_FALSE(stored.empty()) << c.name;
-    const embed::BrotliSettings expected =
-        c.incompressible ? embed::BrotliSettings{2, planned.window_bits} : planned;
-    EXPECT_EQ(stored, embed::brotli_compress(c.plain, expected)) << c.name;
-    EXPECT_EQ(read_back(stored), c.plain) << c.name;
+    const manifest::BrotliSettings expected =
+        c.incompressible ? manifest::BrotliSettings{2, planned.window_bits} : planned;
+    EXPECT_EQ(stored, manifest::brotli_compress(c.plain, expected)) << c.name;
+    EXPECT_EQ(read_back(stored, c.plain), c.plain) << c.name;
     if (c.incompressible) {
       EXPECT_LE(stored.size(), c.plain.size() + 16) << c.name;
     }
@@ -163,20 +164,20 @@ TEST(CompressionPlan, IncompressibleBytesSkipThePlannedQuality) {
 
 TEST(CompressionCache, ReusesAnEntryOnlyForTheSameBytesAndSettings) {
   ScratchCache scratch;
-  const embed::CompressionCache cache = scratch.open();
+  const manifest::CompressionCache cache = scratch.open();
   const std::string plain = script_text(50'000, 7);
-  const embed::BrotliSettings settings{11, 16};
-  const std::string key = embed::cache_key(plain, settings);
-  cache.keep(key, embed::brotli_compress(plain, settings));
+  const manifest::BrotliSettings settings{11, 16};
+  const std::string key = manifest::cache_key(plain, settings);
+  cache.keep(key, manifest::brotli_compress(plain, settings));
   ASSERT_TRUE(cache.find(key, plain).has_value());
-  EXPECT_EQ(read_back(*cache.find(key, plain)), plain);
+  EXPECT_EQ(read_back(*cache.find(key, plain), plain), plain);
 
   std::string one_byte_changed = plain;
   one_byte_changed[25'000] ^= 1;
   struct Case {
     const char* name;
     std::string plain;
-    embed::BrotliSettings settings;
+    manifest::BrotliSettings settings;
   };
   const Case others[] = {
       {"one byte changed", one_byte_changed, settings},
@@ -185,7 +186,7 @@ TEST(CompressionCache, ReusesAnEntryOnlyForTheSameBytesAndSettings) {
       {"another window", plain, {11, 17}},
   };
   for (const Case& c : others) {
-    const std::string other_key = embed::cache_key(c.plain, c.settings);
+    const std::string other_key = manifest::cache_key(c.plain, c.settings);
     EXPECT_NE(other_key, key) << c.name;
     EXPECT_FALSE(cache.find(other_key, c.plain).has_value()) << c.name;
     // Nor does the entry kept for other bytes pass for these.
@@ -198,8 +199,8 @@ TEST(CompressionCache, ReusesAnEntryOnlyForTheSameBytesAndSettings) {
 TEST(CompressionCache, DamagedOrForeignEntryIsNotUsed) {
   const std::string plain = script_text(80'000, 11);
   const std::string other = script_text(80'000, 12);
-  const embed::BrotliSettings settings{11, 17};
-  const std::string stored = embed::brotli_compress(plain, settings);
+  const manifest::BrotliSettings settings{11, 17};
+  const std::string stored = manifest::brotli_compress(plain, settings);
   struct Case {
     const char* name;
     std::function<void(const fs::path& entry)> damage;
@@ -221,7 +222,7 @@ TEST(CompressionCache, DamagedOrForeignEntryIsNotUsed) {
        [&](const fs::path& e) { rewrite(e, [](std::string& b) { b[b.find('\n') + 1] ^= 1; }); }},
       {"a sound stream of other bytes",
        [&](const fs::path& e) {
-         const std::string other_key = embed::cache_key(other, settings);
+         const std::string other_key = manifest::cache_key(other, settings);
          rewrite(e, [&](std::string& b) {
            b = asset_test::read_file(e.parent_path() / (other_key + ".br"));
            b.replace(b.find('\n') + 1, other_key.size(), e.stem().string());
@@ -235,10 +236,10 @@ TEST(CompressionCache, DamagedOrForeignEntryIsNotUsed) {
   };
   for (const Case& c : cases) {
     ScratchCache scratch;
-    const embed::CompressionCache cache = scratch.open();
-    const std::string key = embed::cache_key(plain, settings);
+    const manifest::CompressionCache cache = scratch.open();
+    const std::string key = manifest::cache_key(plain, settings);
     cache.keep(key, stored);
-    cache.keep(embed::cache_key(other, settings), embed::brotli_compress(other, settings));
+    cache.keep(manifest::cache_key(other, settings), manifest::brotli_compress(other, settings));
     const fs::path entry = cache.folder() / (key + ".br");
     ASSERT_TRUE(cache.find(key, plain).has_value()) << c.name;
     c.damage(entry);
@@ -246,60 +247,61 @@ TEST(CompressionCache, DamagedOrForeignEntryIsNotUsed) {
 
     // The build compresses the file again and stores the right bytes.
     CountingCompressor counter;
-    auto out = embed::compress_files({{"/f.js", plain}}, &cache, counter.function());
+    auto out = manifest::compress_files({{"/f.js", plain}}, &cache, counter.function());
     ASSERT_TRUE(out.ok()) << c.name;
     EXPECT_EQ(counter.calls_for(plain), 1u) << c.name;
-    EXPECT_EQ(read_back((*out)[0]), plain) << c.name;
+    EXPECT_EQ(read_back((*out)[0], plain), plain) << c.name;
   }
 }
 
 TEST(CompressFiles, ChangingOneFileRecompressesOnlyItAndDropsItsOldEntry) {
   ScratchCache scratch;
-  const embed::CompressionCache cache = scratch.open();
-  std::vector<embed::SourceFile> files = {
+  const manifest::CompressionCache cache = scratch.open();
+  std::vector<manifest::SourceFile> files = {
       {"/index.html", "<p>entry</p>"},
       {"/assets/main.js", script_text(200'000, 21)},
       {"/assets/main.css", script_text(40'000, 22)},
       {"/noise.bin", random_bytes(70'000, 23)},
       {"/logo.png", random_bytes(5'000, 24)},
   };
-  const auto compressed_without_cache = [](const std::vector<embed::SourceFile>& fs_) {
-    auto out = embed::compress_files(fs_, nullptr, embed::compress_as_planned);
+  const auto compressed_without_cache = [](const std::vector<manifest::SourceFile>& fs_) {
+    auto out = manifest::compress_files(fs_, nullptr, manifest::compress_as_planned);
     EXPECT_TRUE(out.ok());
     return *out;
   };
 
   CountingCompressor counter;
-  auto cold = embed::compress_files(files, &cache, counter.function());
+  auto cold = manifest::compress_files(files, &cache, counter.function());
   ASSERT_TRUE(cold.ok());
   EXPECT_EQ(counter.total(), files.size());
   EXPECT_EQ(*cold, compressed_without_cache(files));
   EXPECT_EQ(scratch.entries().size(), files.size());
 
   counter.reset();
-  auto warm = embed::compress_files(files, &cache, counter.function());
+  auto warm = manifest::compress_files(files, &cache, counter.function());
   ASSERT_TRUE(warm.ok());
   EXPECT_EQ(counter.total(), 0u);
   EXPECT_EQ(*warm, *cold);
 
   files[1].bytes[100'000] = '#';
   counter.reset();
-  auto changed = embed::compress_files(files, &cache, counter.function());
+  auto changed = manifest::compress_files(files, &cache, counter.function());
   ASSERT_TRUE(changed.ok());
   EXPECT_EQ(counter.total(), 1u);
   EXPECT_EQ(counter.calls_for(files[1].bytes), 1u);
   EXPECT_EQ(*changed, compressed_without_cache(files));
   for (size_t i = 0; i < files.size(); ++i)
-    EXPECT_EQ(read_back((*changed)[i]), files[i].bytes) << files[i].path;
+    EXPECT_EQ(read_back((*changed)[i], files[i].bytes), files[i].bytes) << files[i].path;
   // The old main.js entry is gone: the cache holds the current files only.
   EXPECT_EQ(scratch.entries().size(), files.size());
 }
 
 TEST(CompressFiles, AFileTheEncoderFailsOnIsNamed) {
-  const embed::Compressor failing = [](std::string_view plain, embed::BrotliSettings planned) {
-    return plain == "bad" ? std::string() : embed::compress_as_planned(plain, planned);
+  const manifest::Compressor failing = [](std::string_view plain,
+                                          manifest::BrotliSettings planned) {
+    return plain == "bad" ? std::string() : manifest::compress_as_planned(plain, planned);
   };
-  auto out = embed::compress_files({{"/a.js", "good"}, {"/b.js", "bad"}}, nullptr, failing);
+  auto out = manifest::compress_files({{"/a.js", "good"}, {"/b.js", "bad"}}, nullptr, failing);
   ASSERT_FALSE(out.ok());
   EXPECT_NE(out.error_message().find("cannot compress \"/b.js\""), std::string::npos)
       << out.error_message();

@@ -58,7 +58,7 @@ TEST(FrontEndFiles, LinkInsideTheFolderServesItsTargetsBytesUnderItsOwnPath) {
   fs::create_symlink("main-abc.js", front.root() / "assets" / "latest.js");
   fs::create_directory_symlink("assets", front.root() / "current");
 
-  auto files = embed::read_front_end_files(front.root());
+  auto files = manifest::read_front_end_files(front.root());
   ASSERT_TRUE(files.ok()) << files.error_message();
   std::vector<std::string> paths;
   for (const auto& f : *files) {
@@ -160,7 +160,7 @@ TEST(EmbedTool, CacheNeverChangesTheTable) {
 }
 
 TEST(ChdBuilder, PathGivenTwiceIsNamed) {
-  auto built = embed::build_chd_shared_key({{"/a.js", "/index.html", "/a.js"}, {"/index.html"}});
+  auto built = manifest::build_chd_shared_key({{"/a.js", "/index.html", "/a.js"}, {"/index.html"}});
   ASSERT_FALSE(built.ok());
   EXPECT_NE(built.error_message().find("\"/a.js\" is given twice"), std::string::npos)
       << built.error_message();
@@ -172,7 +172,7 @@ TEST(ChdBuilder, PlacesThousandsOfPathsInDistinctSlots) {
     files.push_back("/assets/chunk-" + std::to_string(i * 7919) + ".js");
   for (int i = 0; i < 3; ++i) pages.push_back("/page" + std::to_string(i) + ".html");
 
-  auto built = embed::build_chd_shared_key({files, pages, {}});
+  auto built = manifest::build_chd_shared_key({files, pages, {}});
   ASSERT_TRUE(built.ok()) << built.error_message();
   for (size_t m = 0; m < 2; ++m) {
     const auto& paths = m == 0 ? files : pages;
@@ -210,7 +210,7 @@ TEST(InlineScripts, OnlyScriptElementsWithoutSrc) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> got;
-    for (auto s : embed::inline_scripts(c.html)) got.emplace_back(s);
+    for (auto s : manifest::inline_scripts(c.html)) got.emplace_back(s);
     EXPECT_EQ(got, c.scripts) << c.html;
   }
 }
@@ -227,13 +227,14 @@ TEST(InlineScripts, TextAsTheHtmlParserHandsItOn) {
       {"plain \xE5\xB2\x9A text\n", "plain \xE5\xB2\x9A text\n"},
       {"", ""},
   };
-  for (const auto& [raw, parsed] : cases) EXPECT_EQ(embed::parsed_script_text(raw), parsed) << raw;
+  for (const auto& [raw, parsed] : cases)
+    EXPECT_EQ(manifest::parsed_script_text(raw), parsed) << raw;
 }
 
 TEST(CspDigest, KnownValues) {
   // printf '' | openssl dgst -sha256 -binary | base64
-  EXPECT_EQ(embed::csp_sha256(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
-  EXPECT_EQ(embed::csp_sha256("alert(1)").size(), 53u);
+  EXPECT_EQ(manifest::csp_sha256(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+  EXPECT_EQ(manifest::csp_sha256("alert(1)").size(), 53u);
 }
 
 }  // namespace

@@ -39,12 +39,12 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  std::string path = shell::asset_table_path(input);
+  std::string path = hostkit::asset_table_path(input);
   check(!path.empty() && path.front() == '/');
   check(util::utf8_repair(path) == path);
   check(path.find('\\') == std::string::npos);
 
-  auto r = shell::serve_embedded_asset(manifest::fixture_asset_table(), config(), input);
+  auto r = hostkit::serve_embedded_asset(manifest::fixture_asset_table(), config(), input);
   // The fixture holds "/index.html", so every request is answered.
   check(r.ok());
   check(r->table_path == path || r->table_path == path + ".html" ||
@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(page == !r->headers.empty());
 
   std::vector<uint8_t> bytes(data, data + size);
-  check(!shell::asset_content_type(path, bytes).empty());
+  check(!hostkit::asset_content_type(path, bytes).empty());
   return 0;
 }

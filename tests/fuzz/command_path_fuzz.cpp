@@ -62,12 +62,12 @@ class ScriptedApp : public hostkit::BuiltinContext {
 
 // An answer is JSON text, or raw bytes for a binary answer.
 void check_answer(const SchemeResponse& response) {
-  if (response.content_type != hostkit::ipc::kJsonType) return;
+  if (response.content_type != hostkit::kJsonType) return;
   if (!nlohmann::json::accept(response.body.begin(), response.body.end())) __builtin_trap();
 }
 
 void run_command(hostkit::InvokeRequest& request, ScriptedApp& app) {
-  if (auto plugin = hostkit::ipc::split_plugin_command(request.command)) {
+  if (auto plugin = hostkit::split_plugin_command(request.command)) {
     if (hostkit::handle_builtin_command(app, plugin->group, plugin->command, request)) return;
   }
   const bool taken =
@@ -77,10 +77,10 @@ void run_command(hostkit::InvokeRequest& request, ScriptedApp& app) {
 
 // The plugins' readers take any body; they must answer, never fail.
 void read_plugin_arguments(const hostkit::InvokeRequest& request) {
-  (void)hostkit::dialog::read_message_args(request);
-  (void)hostkit::opener::read_open_url_args(request.body);
-  (void)hostkit::opener::read_reveal_args(request.body);
-  if (request.body.is_json()) (void)updater::parse_check_args(request.body.json());
+  (void)hostkit::read_message_args(request);
+  (void)hostkit::read_open_url_args(request.body);
+  (void)hostkit::read_reveal_args(request.body);
+  if (request.body.is_json()) (void)hostkit::parse_check_args(request.body.json());
 }
 
 void run_request(bool raw, std::string_view rest) {
@@ -89,16 +89,16 @@ void run_request(bool raw, std::string_view rest) {
 
   SchemeRequest source;
   source.method = "POST";
-  source.url = hostkit::ipc::kIpcBase + std::string(rest.substr(0, line_end));
-  source.headers["Content-Type"] = raw ? hostkit::ipc::kBytesType : hostkit::ipc::kJsonType;
+  source.url = hostkit::kIpcBase + std::string(rest.substr(0, line_end));
+  source.headers["Content-Type"] = raw ? hostkit::kBytesType : hostkit::kJsonType;
   source.headers["Hostkit-Invoke-Key"] = kKey;
-  source.headers["Origin"] = hostkit::ipc::kAssetOrigin;
+  source.headers["Origin"] = hostkit::kAssetOrigin;
   source.body.assign(rest.begin() + line_end + 1, rest.end());
   source.webview_label = "main";
   source.window_label = "main";
   source.page_url = "hostkit://localhost/index.html";
 
-  auto outcome = hostkit::ipc::parse_ipc_request(std::move(source), kKey);
+  auto outcome = hostkit::parse_ipc_request(std::move(source), kKey);
   if (auto* refusal = std::get_if<SchemeResponse>(&outcome)) {
     check_answer(*refusal);
     return;
@@ -106,11 +106,11 @@ void run_request(bool raw, std::string_view rest) {
   int answers = 0;
   {
     ScriptedApp app;
-    auto request = hostkit::ipc::make_invoke_request(
-        std::get<hostkit::ipc::ParsedCommand>(std::move(outcome)), source,
+    auto request = hostkit::make_invoke_request(
+        std::get<hostkit::ParsedCommand>(std::move(outcome)), source,
         [&answers](bool ok, nlohmann::json value) {
           ++answers;
-          check_answer(hostkit::ipc::format_answer(ok, std::move(value), ""));
+          check_answer(hostkit::format_answer(ok, std::move(value), ""));
         });
     read_plugin_arguments(request);
     run_command(request, app);

@@ -9,7 +9,7 @@
 #include "shell/plugins/deep_link/deep_link_payload.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace deep_link;
+  using namespace hostkit;
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
   const auto urls = read_deep_link_payload(payload);
   if (!urls) return 0;

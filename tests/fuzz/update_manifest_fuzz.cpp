@@ -7,15 +7,15 @@
 #include "shell/plugins/updater/update_manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto body = updater::parse_bounded_json(
-      std::string_view(reinterpret_cast<const char*>(data), size), updater::kMaxManifestDepth);
+  auto body = hostkit::parse_bounded_json(
+      std::string_view(reinterpret_cast<const char*>(data), size), hostkit::kMaxManifestDepth);
   if (!body) return 0;
-  auto manifest = updater::read_update_manifest(*body);
+  auto manifest = hostkit::read_update_manifest(*body);
   if (manifest && manifest->pub_date) {
     // What is written back must read again to the same instant.
-    auto text = updater::format_rfc3339(*manifest->pub_date);
-    auto again = updater::parse_rfc3339(text);
-    if (!again || updater::format_rfc3339(*again) != text) __builtin_trap();
+    auto text = hostkit::format_rfc3339(*manifest->pub_date);
+    auto again = hostkit::parse_rfc3339(text);
+    if (!again || hostkit::format_rfc3339(*again) != text) __builtin_trap();
   }
   return 0;
 }

@@ -10,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto parsed = window_state::parse_geometry_file(text);
+  auto parsed = hostkit::parse_geometry_file(text);
   if (!parsed) return 0;
-  auto again = window_state::parse_geometry_file(window_state::format_geometry_file(*parsed));
+  auto again = hostkit::parse_geometry_file(hostkit::format_geometry_file(*parsed));
   if (!again || *again != *parsed) __builtin_trap();
   return 0;
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path target = root / "target";
   fs::create_directory(target);
 
-  (void)updater::unpack_zip({data, size}, target);
+  (void)hostkit::unpack_zip({data, size}, target);
 
   for (const auto& entry : fs::directory_iterator(root))
     if (entry.path() != target) __builtin_trap();

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   hostkit::Builder builder(gtk::create_gui);
   builder.plugin(std::make_unique<hostkit::OpenerPlugin>())
       .plugin(std::make_unique<hostkit::DialogPlugin>())
-      .plugin(std::make_unique<hostkit::plugins::ProcessPlugin>())
+      .plugin(std::make_unique<hostkit::ProcessPlugin>())
       .invoke_handler(gui_test::test_invoke_handler)
       .on_window_event(host::on_main_window_event);
   auto built = builder.build(

@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-namespace testing = window_state::testing;
+namespace testing = hostkit::testing;
 using testing::TempFolder;
 
 constexpr size_t kLimit = 1024;

@@ -335,7 +335,7 @@ TEST(ResourceCommands, Close) {
 }
 
 TEST(PathCommands, PureFunctions) {
-  using namespace hostkit::builtin;
+  using namespace hostkit;
   const std::pair<const char*, const char*> normals[] = {
       {"/a/b/../c/./d/", "/a/c/d"}, {"a//b", "a/b"}, {"", "."}, {"/..", "/"}, {"a/../..", ".."}};
   for (auto [in, out] : normals) EXPECT_EQ(path_normalize(in), out) << in;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace hostkit::ipc;
+using namespace hostkit;
 using hostkit::SchemeRequest;
 using hostkit::SchemeResponse;
 using manifest::CallerOrigin;

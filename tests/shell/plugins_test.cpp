@@ -30,14 +30,14 @@ TEST(OpenerScope, TheProgramsGrantsAllowMailPhoneAndWebAddressesOnly) {
       {"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(hostkit::opener::url_allowed(scope, c.url), c.allowed) << c.url;
+    EXPECT_EQ(hostkit::url_allowed(scope, c.url), c.allowed) << c.url;
   }
 
   manifest::Scope with_deny = scope;
   with_deny.deny.push_back({{"url", "https://blocked.example/*"}});
-  EXPECT_FALSE(hostkit::opener::url_allowed(with_deny, "https://blocked.example/x"));
-  EXPECT_TRUE(hostkit::opener::url_allowed(with_deny, "https://fine.example/x"));
-  EXPECT_FALSE(hostkit::opener::url_allowed(manifest::Scope{}, "https://fine.example/x"));
+  EXPECT_FALSE(hostkit::url_allowed(with_deny, "https://blocked.example/x"));
+  EXPECT_TRUE(hostkit::url_allowed(with_deny, "https://fine.example/x"));
+  EXPECT_FALSE(hostkit::url_allowed(manifest::Scope{}, "https://fine.example/x"));
 }
 
 manifest::Scope program_scope() {
@@ -61,11 +61,11 @@ TEST(OpenerScope, OpensOnlyAllowedAddresses) {
   };
   for (auto [url, allowed] : cases) {
     std::vector<std::string> opened;
-    auto status = hostkit::opener::open_url_in_scope(program_scope(), url,
-                                                     [&](const std::string& u) -> util::Status {
-                                                       opened.push_back(u);
-                                                       return {};
-                                                     });
+    auto status =
+        hostkit::open_url_in_scope(program_scope(), url, [&](const std::string& u) -> util::Status {
+          opened.push_back(u);
+          return {};
+        });
     EXPECT_EQ(status.ok(), allowed) << url;
     if (allowed) {
       EXPECT_EQ(opened, std::vector<std::string>{url});
@@ -79,10 +79,10 @@ TEST(OpenerScope, OpensOnlyAllowedAddresses) {
 TEST(OpenerScope, DenialsWinAndOpenerFailuresPassThrough) {
   manifest::Scope scope = program_scope();
   scope.deny.push_back({{"url", "https://evil.example/*"}});
-  EXPECT_FALSE(hostkit::opener::url_allowed(scope, "https://evil.example/x"));
-  EXPECT_TRUE(hostkit::opener::url_allowed(scope, "https://good.example/x"));
-  EXPECT_FALSE(hostkit::opener::url_allowed(manifest::Scope{}, "https://good.example/x"));
-  auto status = hostkit::opener::open_url_in_scope(
+  EXPECT_FALSE(hostkit::url_allowed(scope, "https://evil.example/x"));
+  EXPECT_TRUE(hostkit::url_allowed(scope, "https://good.example/x"));
+  EXPECT_FALSE(hostkit::url_allowed(manifest::Scope{}, "https://good.example/x"));
+  auto status = hostkit::open_url_in_scope(
       scope, "https://good.example/",
       [](const std::string&) -> util::Status { return util::make_error("no handler"); });
   EXPECT_EQ(status.error_message(), "no handler");
@@ -92,7 +92,7 @@ util::Result<hostkit::MessageDialogRequest> read(const std::string& args) {
   auto request = test::make_request("plugin:dialog|message", test::json_body(args),
                                     std::make_shared<test::Answer>());
   request.responder.resolve(nullptr);
-  return hostkit::dialog::read_message_args(request);
+  return hostkit::read_message_args(request);
 }
 
 TEST(DialogMessage, Arguments) {

@@ -4,7 +4,7 @@
 
 #include "util/url.hpp"
 
-namespace deep_link {
+namespace hostkit {
 
 std::optional<std::string> command_line_deep_link(const std::vector<std::string>& arguments,
                                                   const std::vector<std::string>& schemes) {
@@ -16,4 +16,4 @@ std::optional<std::string> command_line_deep_link(const std::vector<std::string>
   return url->href();
 }
 
-}  // namespace deep_link
+}  // namespace hostkit

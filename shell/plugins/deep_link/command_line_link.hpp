@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace deep_link {
+namespace hostkit {
 
 // `arguments` starts with the program path. A deep link is exactly one
 // further argument that parses as an absolute URL whose (lower-cased) scheme
@@ -13,4 +13,4 @@ namespace deep_link {
 std::optional<std::string> command_line_deep_link(const std::vector<std::string>& arguments,
                                                   const std::vector<std::string>& schemes);
 
-}  // namespace deep_link
+}  // namespace hostkit

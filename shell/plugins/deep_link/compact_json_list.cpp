@@ -2,7 +2,7 @@
 
 #include "util/json_string.hpp"
 
-namespace deep_link {
+namespace hostkit {
 
 std::string compact_json_list(const std::vector<std::string>& items) {
   std::string out = "[";
@@ -14,4 +14,4 @@ std::string compact_json_list(const std::vector<std::string>& items) {
   return out;
 }
 
-}  // namespace deep_link
+}  // namespace hostkit

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace deep_link {
+namespace hostkit {
 
 // "[" items "," ... "]". In each string only '"' and '\' are escaped with a
 // backslash, U+0008/09/0A/0C/0D as \b \t \n \f \r, other characters below
@@ -13,4 +13,4 @@ namespace deep_link {
 // included, is written unchanged.
 std::string compact_json_list(const std::vector<std::string>& items);
 
-}  // namespace deep_link
+}  // namespace hostkit

@@ -4,7 +4,7 @@
 
 #include "util/url.hpp"
 
-namespace deep_link {
+namespace hostkit {
 
 std::optional<std::vector<std::string>> read_deep_link_payload(std::string_view payload) {
   // The JSON reader would skip a byte-order mark, which is not white space.
@@ -29,4 +29,4 @@ std::string deep_link_event_script(std::string_view compact_list) {
   return script;
 }
 
-}  // namespace deep_link
+}  // namespace hostkit

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace deep_link {
+namespace hostkit {
 
 // The payload must be one JSON array, with only white space around and
 // between its tokens, whose every item is a string holding an absolute URL.
@@ -18,4 +18,4 @@ std::optional<std::vector<std::string>> read_deep_link_payload(std::string_view 
 // `compact_list`, a compact JSON list of URL texts.
 std::string deep_link_event_script(std::string_view compact_list);
 
-}  // namespace deep_link
+}  // namespace hostkit

@@ -6,24 +6,24 @@
 #include "shell/plugins/deep_link/compact_json_list.hpp"
 #include "shell/plugins/deep_link/deep_link_settings.hpp"
 
-namespace hostkit::plugins {
+namespace hostkit {
 
 util::Status DeepLinkPlugin::setup(AppHandle& app, const nlohmann::json& settings) {
   app_ = app;
-  schemes_ = deep_link::configured_schemes(settings);
+  schemes_ = hostkit::configured_schemes(settings);
   handle_command_line(platform::command_line_args());
   return {};
 }
 
 void DeepLinkPlugin::handle_command_line(const std::vector<std::string>& args) {
   if (!schemes_ || !app_) return;
-  const auto url = deep_link::command_line_deep_link(args, *schemes_);
+  const auto url = hostkit::command_line_deep_link(args, *schemes_);
   if (!url) return;
   {
     std::lock_guard lock(mutex_);
     current_ = std::vector<std::string>{*url};
   }
-  app_->emit(kDeepLinkEvent, deep_link::compact_json_list({*url}));
+  app_->emit(kDeepLinkEvent, hostkit::compact_json_list({*url}));
 }
 
 util::Status DeepLinkPlugin::register_all() const {
@@ -48,4 +48,4 @@ bool DeepLinkPlugin::handle_command(AppHandle&, const std::string& command,
   return true;
 }
 
-}  // namespace hostkit::plugins
+}  // namespace hostkit

@@ -11,7 +11,7 @@
 #include "shell/app.hpp"
 #include "shell/plugin.hpp"
 
-namespace hostkit::plugins {
+namespace hostkit {
 
 inline constexpr char kDeepLinkEvent[] = "deep-link://new-url";
 
@@ -39,4 +39,4 @@ class DeepLinkPlugin final : public Plugin {
   std::optional<std::vector<std::string>> current_;
 };
 
-}  // namespace hostkit::plugins
+}  // namespace hostkit

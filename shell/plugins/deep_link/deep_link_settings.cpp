@@ -1,6 +1,6 @@
 #include "shell/plugins/deep_link/deep_link_settings.hpp"
 
-namespace deep_link {
+namespace hostkit {
 namespace {
 
 bool append_schemes(const nlohmann::json& record, std::vector<std::string>& schemes) {
@@ -30,4 +30,4 @@ std::optional<std::vector<std::string>> configured_schemes(const nlohmann::json&
   return schemes;
 }
 
-}  // namespace deep_link
+}  // namespace hostkit

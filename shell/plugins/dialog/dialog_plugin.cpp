@@ -12,7 +12,7 @@ std::vector<std::string> DialogPlugin::page_scripts() const { return {dialog_scr
 bool DialogPlugin::handle_command(AppHandle& app, const std::string& command,
                                   InvokeRequest& request) {
   if (command != "message") return false;
-  auto dialog = dialog::read_message_args(request);
+  auto dialog = hostkit::read_message_args(request);
   if (!dialog) {
     request.responder.reject(dialog.error_message());
     return true;

@@ -1,6 +1,6 @@
 #include "shell/plugins/dialog/message_args.hpp"
 
-namespace hostkit::dialog {
+namespace hostkit {
 
 namespace {
 
@@ -70,4 +70,4 @@ util::Result<hostkit::MessageDialogRequest> read_message_args(const InvokeReques
   return dialog;
 }
 
-}  // namespace hostkit::dialog
+}  // namespace hostkit

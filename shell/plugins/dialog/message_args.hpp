@@ -6,8 +6,8 @@
 #include "shell/dialogs.hpp"
 #include "shell/invoke.hpp"
 
-namespace hostkit::dialog {
+namespace hostkit {
 
 util::Result<hostkit::MessageDialogRequest> read_message_args(const InvokeRequest& request);
 
-}  // namespace hostkit::dialog
+}  // namespace hostkit

@@ -4,11 +4,11 @@
 
 #include "shell/plugin.hpp"
 
-namespace hostkit::plugins {
+namespace hostkit {
 
 class FsPlugin final : public Plugin {
  public:
   std::string name() const override { return "fs"; }
 };
 
-}  // namespace hostkit::plugins
+}  // namespace hostkit

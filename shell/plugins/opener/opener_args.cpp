@@ -1,6 +1,6 @@
 #include "shell/plugins/opener/opener_args.hpp"
 
-namespace hostkit::opener {
+namespace hostkit {
 
 util::Result<std::string> read_open_url_args(const InvokeBody& body) {
   ArgReader args("open_url", body);
@@ -25,4 +25,4 @@ util::Result<std::string> read_reveal_args(const InvokeBody& body) {
   return list[0].get<std::string>();
 }
 
-}  // namespace hostkit::opener
+}  // namespace hostkit

@@ -7,11 +7,11 @@
 
 #include "shell/invoke.hpp"
 
-namespace hostkit::opener {
+namespace hostkit {
 
 // The address to open.
 util::Result<std::string> read_open_url_args(const InvokeBody& body);
 // The item to show in its folder.
 util::Result<std::string> read_reveal_args(const InvokeBody& body);
 
-}  // namespace hostkit::opener
+}  // namespace hostkit

@@ -42,7 +42,7 @@ std::string file_url(const std::filesystem::path& path) {
 }
 
 util::Status reveal(const InvokeRequest& request) {
-  auto target = opener::read_reveal_args(request.body);
+  auto target = hostkit::read_reveal_args(request.body);
   if (!target) return std::move(target).error();
   std::error_code error;
   const std::filesystem::path item(*target);
@@ -58,10 +58,10 @@ std::vector<std::string> OpenerPlugin::page_scripts() const { return {opener_cli
 bool OpenerPlugin::handle_command(AppHandle& app, const std::string& command,
                                   InvokeRequest& request) {
   if (command == "open_url") {
-    auto url = opener::read_open_url_args(request.body);
+    auto url = hostkit::read_open_url_args(request.body);
     if (!url) return request.responder.reject(url.error_message()), true;
-    answer(request,
-           opener::open_url_in_scope(opener_scope(app), *url, platform::open_with_default_handler));
+    answer(request, hostkit::open_url_in_scope(opener_scope(app), *url,
+                                               platform::open_with_default_handler));
     return true;
   }
   if (command == "reveal_item_in_dir") {

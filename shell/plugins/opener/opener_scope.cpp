@@ -2,7 +2,7 @@
 
 #include "manifest/wildcard.hpp"
 
-namespace hostkit::opener {
+namespace hostkit {
 
 namespace {
 
@@ -31,4 +31,4 @@ util::Status open_url_in_scope(const manifest::Scope& scope, const std::string& 
   return open(url);
 }
 
-}  // namespace hostkit::opener
+}  // namespace hostkit

@@ -8,7 +8,7 @@
 #include "manifest/page_command_grants.hpp"
 #include "util/result.hpp"
 
-namespace hostkit::opener {
+namespace hostkit {
 
 inline constexpr char kNotAllowedPrefix[] = "Not allowed to open url ";
 
@@ -18,4 +18,4 @@ bool url_allowed(const manifest::Scope& scope, const std::string& url);
 util::Status open_url_in_scope(const manifest::Scope& scope, const std::string& url,
                                const std::function<util::Status(const std::string&)>& open);
 
-}  // namespace hostkit::opener
+}  // namespace hostkit

@@ -2,7 +2,7 @@
 
 #include "shell/app.hpp"
 
-namespace hostkit::plugins {
+namespace hostkit {
 
 bool ProcessPlugin::handle_command(AppHandle& app, const std::string& command,
                                    InvokeRequest& request) {
@@ -24,4 +24,4 @@ bool ProcessPlugin::handle_command(AppHandle& app, const std::string& command,
   return false;
 }
 
-}  // namespace hostkit::plugins
+}  // namespace hostkit

@@ -4,7 +4,7 @@
 
 #include "shell/plugin.hpp"
 
-namespace hostkit::plugins {
+namespace hostkit {
 
 class ProcessPlugin final : public Plugin {
  public:
@@ -12,4 +12,4 @@ class ProcessPlugin final : public Plugin {
   bool handle_command(AppHandle& app, const std::string& command, InvokeRequest& request) override;
 };
 
-}  // namespace hostkit::plugins
+}  // namespace hostkit

@@ -5,7 +5,7 @@
 #include "shell/app.hpp"
 #include "shell/resource_table.hpp"
 
-namespace hostkit::plugins {
+namespace hostkit {
 namespace {
 
 // The instance lock as a resource, so the shell's clean-up before exit
@@ -44,4 +44,4 @@ util::Status SingleInstancePlugin::setup(AppHandle& app, const nlohmann::json&) 
   return {};
 }
 
-}  // namespace hostkit::plugins
+}  // namespace hostkit

@@ -8,7 +8,7 @@
 
 #include "shell/plugin.hpp"
 
-namespace hostkit::plugins {
+namespace hostkit {
 
 // Runs in the first instance for every hand-over, on the main thread:
 // (app, arguments with the program path first, working directory).
@@ -25,4 +25,4 @@ class SingleInstancePlugin final : public Plugin {
   SingleInstanceCallback callback_;
 };
 
-}  // namespace hostkit::plugins
+}  // namespace hostkit

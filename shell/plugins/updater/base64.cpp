@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -89,4 +89,4 @@ util::Result<std::vector<uint8_t>> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -8,7 +8,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 std::string base64_encode(const uint8_t* data, size_t size);
 inline std::string base64_encode(std::string_view text) {
@@ -20,4 +20,4 @@ inline std::string base64_encode(std::string_view text) {
 // offset 3." or "Invalid padding".
 util::Result<std::vector<uint8_t>> base64_decode(std::string_view text);
 
-}  // namespace updater
+}  // namespace hostkit

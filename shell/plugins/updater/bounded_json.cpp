@@ -1,6 +1,6 @@
 #include "shell/plugins/updater/bounded_json.hpp"
 
-namespace updater {
+namespace hostkit {
 
 util::Result<BoundedJson> parse_bounded_json(std::string_view text, size_t max_depth) {
   BoundedJson out;
@@ -23,4 +23,4 @@ util::Result<BoundedJson> parse_bounded_json(std::string_view text, size_t max_d
   return out;
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -11,7 +11,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 struct BoundedJson {
   // Everything nested at most `max_depth` levels; deeper arrays and objects
@@ -23,4 +23,4 @@ struct BoundedJson {
 // A text that is not JSON gives the parser's error text.
 util::Result<BoundedJson> parse_bounded_json(std::string_view text, size_t max_depth);
 
-}  // namespace updater
+}  // namespace hostkit

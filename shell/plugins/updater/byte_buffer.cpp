@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 constexpr size_t kFirstCapacity = 64 * 1024;
@@ -57,4 +57,4 @@ util::Status ByteBuffer::append(std::span<const uint8_t> bytes, size_t growth_li
   return {};
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -9,7 +9,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 class ByteBuffer {
  public:
@@ -37,4 +37,4 @@ class ByteBuffer {
   size_t capacity_ = 0;
 };
 
-}  // namespace updater
+}  // namespace hostkit

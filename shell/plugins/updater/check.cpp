@@ -6,7 +6,7 @@
 #include "shell/plugins/updater/update_manifest.hpp"
 #include "shell/plugins/updater/url.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 using nlohmann::json;
@@ -221,4 +221,4 @@ util::Result<std::optional<UpdateHandle>> check_for_update(const UpdaterSettings
   return std::optional<UpdateHandle>(std::move(handle));
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -11,7 +11,7 @@
 #include "shell/plugins/updater/update_handle.hpp"
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 inline constexpr char kNoEndpoints[] = "Updater does not have any endpoints set.";
 inline constexpr char kNoValidRelease[] = "Could not fetch a valid release JSON from the remote";
@@ -48,4 +48,4 @@ HttpClientOptions client_options(const UpdaterSettings& settings,
                                  std::optional<std::chrono::milliseconds> timeout,
                                  const std::optional<std::string>& proxy);
 
-}  // namespace updater
+}  // namespace hostkit

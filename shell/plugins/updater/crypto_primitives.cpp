@@ -5,7 +5,7 @@
 
 #include "shell/plugins/updater/openssl_library.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 struct MdCtxFree {
@@ -60,4 +60,4 @@ bool ed25519_verify(std::span<const uint8_t, 32> public_key, std::span<const uin
                            message.size()) == 1;
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace updater {
+namespace hostkit {
 
 using Blake2b512 = std::array<uint8_t, 64>;
 using Sha256Digest = std::array<uint8_t, 32>;
@@ -33,4 +33,4 @@ class Sha256 {
 bool ed25519_verify(std::span<const uint8_t, 32> public_key, std::span<const uint8_t, 64> signature,
                     std::span<const uint8_t> message);
 
-}  // namespace updater
+}  // namespace hostkit

@@ -2,7 +2,7 @@
 
 #include "shell/plugins/updater/system_library.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 util::Result<CurlLibrary> load_curl() {
@@ -33,4 +33,4 @@ const util::Result<CurlLibrary>& curl_library() {
   return loaded;
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -6,7 +6,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 struct CurlLibrary {
   decltype(&::curl_easy_init) easy_init;
@@ -23,4 +23,4 @@ struct CurlLibrary {
 // the same outcome. Any thread.
 const util::Result<CurlLibrary>& curl_library();
 
-}  // namespace updater
+}  // namespace hostkit

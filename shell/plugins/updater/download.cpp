@@ -2,7 +2,7 @@
 
 #include "shell/plugins/updater/check.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 util::Error too_large(uint64_t limit) {
@@ -81,4 +81,4 @@ util::Result<ByteBuffer> download_update(const UpdateHandle& handle, const Downl
   return bytes;
 }
 
-}  // namespace updater
+}  // namespace hostkit

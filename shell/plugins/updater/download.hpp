@@ -14,7 +14,7 @@
 #include "shell/plugins/updater/update_handle.hpp"
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 struct DownloadArgs {
   std::optional<HeaderList> headers;  // replaces the handle's
@@ -34,4 +34,4 @@ util::Result<ByteBuffer> download_update(const UpdateHandle& handle, const Downl
                                          const UpdaterSettings& settings,
                                          const DownloadEventSink& on_event);
 
-}  // namespace updater
+}  // namespace hostkit

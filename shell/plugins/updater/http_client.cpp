@@ -12,7 +12,7 @@
 #define LORIVEX_UPDATER_VERSION "0.0.0"
 #endif
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 struct EasyFree {
@@ -329,4 +329,4 @@ std::string_view reason_phrase(long status) {
   }
 }
 
-}  // namespace updater
+}  // namespace hostkit

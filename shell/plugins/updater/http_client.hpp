@@ -15,7 +15,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -59,4 +59,4 @@ bool has_header(const HeaderList& headers, std::string_view name);
 // Canonical reason phrase of a status code, or "" when it has none.
 std::string_view reason_phrase(long status);
 
-}  // namespace updater
+}  // namespace hostkit

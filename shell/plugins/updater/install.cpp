@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 bool starts_with(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> prefix) {
@@ -112,4 +112,4 @@ util::Status install_update(const UpdateHandle& handle, std::span<const uint8_t>
   return {};
 }
 
-}  // namespace updater
+}  // namespace hostkit

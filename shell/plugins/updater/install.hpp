@@ -13,7 +13,7 @@
 #include "shell/plugins/updater/update_handle.hpp"
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 inline constexpr char kInvalidBinaryFormat[] = "invalid updater binary format";
 inline constexpr char kNoBinaryInArchive[] =
@@ -72,4 +72,4 @@ struct InstallOptions {
 util::Status install_update(const UpdateHandle& handle, std::span<const uint8_t> bytes,
                             const InstallOptions& options, const InstallerLauncher& launcher);
 
-}  // namespace updater
+}  // namespace hostkit

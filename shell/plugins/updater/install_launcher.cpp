@@ -3,7 +3,7 @@
 #include "platform/process.hpp"
 #include "shell/plugins/updater/install.hpp"
 
-namespace updater {
+namespace hostkit {
 
 InstallerLauncher platform_installer_launcher() {
   InstallerLauncher launcher;
@@ -16,4 +16,4 @@ InstallerLauncher platform_installer_launcher() {
   return launcher;
 }
 
-}  // namespace updater
+}  // namespace hostkit

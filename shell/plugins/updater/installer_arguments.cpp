@@ -1,6 +1,6 @@
 #include "shell/plugins/updater/installer_arguments.hpp"
 
-namespace updater {
+namespace hostkit {
 
 std::string nsis_escape_argument(std::string_view arg) {
   bool quote = arg.empty() || arg.find_first_of(" \t/") != std::string_view::npos;
@@ -101,4 +101,4 @@ InstallerCommand installer_command(InstallerKind kind, const std::filesystem::pa
   return command;
 }
 
-}  // namespace updater
+}  // namespace hostkit

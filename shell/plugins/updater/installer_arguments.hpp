@@ -9,7 +9,7 @@
 
 #include "shell/plugins/updater/updater_settings.hpp"
 
-namespace updater {
+namespace hostkit {
 
 enum class InstallerKind { kZip, kNsis, kMsi };
 
@@ -31,4 +31,4 @@ InstallerCommand installer_command(InstallerKind kind, const std::filesystem::pa
                                    const std::vector<std::string>& installer_args,
                                    const std::vector<std::string>& start_args, bool restart);
 
-}  // namespace updater
+}  // namespace hostkit

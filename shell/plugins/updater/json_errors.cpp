@@ -1,6 +1,6 @@
 #include "shell/plugins/updater/json_errors.hpp"
 
-namespace updater {
+namespace hostkit {
 
 std::string invalid_type(const nlohmann::json& value, std::string_view expected) {
   std::string found;
@@ -31,4 +31,4 @@ std::string invalid_type(const nlohmann::json& value, std::string_view expected)
   return "invalid type: " + found + ", expected " + std::string(expected);
 }
 
-}  // namespace updater
+}  // namespace hostkit

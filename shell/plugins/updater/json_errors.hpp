@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace updater {
+namespace hostkit {
 
 inline std::string missing_field(std::string_view name) {
   return "missing field `" + std::string(name) + "`";
@@ -15,4 +15,4 @@ inline std::string missing_field(std::string_view name) {
 // "invalid type: integer `5`, expected a string"
 std::string invalid_type(const nlohmann::json& value, std::string_view expected);
 
-}  // namespace updater
+}  // namespace hostkit

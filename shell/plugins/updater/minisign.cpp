@@ -9,7 +9,7 @@
 #include "shell/plugins/updater/slh_dsa.hpp"
 #include "util/utf8.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 constexpr std::string_view kTrustedCommentPrefix = "trusted comment: ";
@@ -157,4 +157,4 @@ util::Status verify_minisign(const MinisignPublicKey& key, const MinisignSignatu
   return {};
 }
 
-}  // namespace updater
+}  // namespace hostkit

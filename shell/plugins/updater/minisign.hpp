@@ -22,7 +22,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 inline constexpr char kInvalidEncoding[] = "Invalid encoding in minisign data";
 inline constexpr char kUnsupportedAlgorithm[] =
@@ -62,4 +62,4 @@ util::Status verify_minisign(const MinisignPublicKey& key, const MinisignSignatu
 std::vector<uint8_t> slh_dsa_signed_message(std::span<const uint8_t> data,
                                             std::string_view trusted_comment);
 
-}  // namespace updater
+}  // namespace hostkit

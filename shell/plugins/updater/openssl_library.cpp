@@ -4,7 +4,7 @@
 
 #include "shell/plugins/updater/system_library.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 util::Result<OpenSslLibrary> load_openssl() {
@@ -45,4 +45,4 @@ const OpenSslLibrary& loaded_openssl() {
   return *loaded;
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -9,7 +9,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 struct OpenSslLibrary {
   decltype(&::EVP_Digest) digest;
@@ -36,4 +36,4 @@ const util::Result<OpenSslLibrary>& openssl_library();
 // functions. Stops the program if that was not checked first.
 const OpenSslLibrary& loaded_openssl();
 
-}  // namespace updater
+}  // namespace hostkit

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 class Reader {
@@ -149,4 +149,4 @@ std::string format_rfc3339(const DateTime& v) {
   return out;
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -7,7 +7,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 struct DateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -24,4 +24,4 @@ util::Result<DateTime> parse_rfc3339(std::string_view text);
 // digits; offset "Z" for UTC, else "+hh:mm".
 std::string format_rfc3339(const DateTime& value);
 
-}  // namespace updater
+}  // namespace hostkit

@@ -6,7 +6,7 @@
 #include "shell/plugins/updater/minisign.hpp"
 #include "util/semver.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 constexpr std::string_view kVersionField = "version:";
@@ -75,4 +75,4 @@ util::Status check_update_signature(std::string_view public_key_text,
                               require_signed_version);
 }
 
-}  // namespace updater
+}  // namespace hostkit

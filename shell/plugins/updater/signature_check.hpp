@@ -9,7 +9,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 // Fails unless `trusted_comment`'s "version:" field (if any) names
 // `announced_version`; without such a field fails only when
@@ -22,4 +22,4 @@ util::Status check_update_signature(std::string_view public_key_text,
                                     std::string_view announced_version,
                                     bool require_signed_version);
 
-}  // namespace updater
+}  // namespace hostkit

@@ -6,7 +6,7 @@
 
 #include "shell/plugins/updater/crypto_primitives.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 // Parameter set SLH-DSA-SHA2-128s.
@@ -271,4 +271,4 @@ bool slh_dsa_sha2_128s_verify(std::span<const uint8_t> public_key, std::span<con
   return std::memcmp(node.data(), root.data(), kN) == 0;
 }
 
-}  // namespace updater
+}  // namespace hostkit

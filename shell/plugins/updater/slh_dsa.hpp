@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace updater {
+namespace hostkit {
 
 inline constexpr size_t kSlhDsaPublicKeySize = 32;
 inline constexpr size_t kSlhDsaSignatureSize = 7856;
@@ -15,4 +15,4 @@ inline constexpr size_t kSlhDsaSignatureSize = 7856;
 bool slh_dsa_sha2_128s_verify(std::span<const uint8_t> public_key, std::span<const uint8_t> message,
                               std::span<const uint8_t> signature);
 
-}  // namespace updater
+}  // namespace hostkit

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace updater {
+namespace hostkit {
 
 util::Result<SystemLibrary> SystemLibrary::open(const char* soname) {
   // Never closed: its functions stay in use by later commands, and libraries
@@ -27,4 +27,4 @@ util::Status SystemLibrary::status() const {
   return util::make_error("cannot load " + soname_ + ": it has no function " + missing_);
 }
 
-}  // namespace updater
+}  // namespace hostkit

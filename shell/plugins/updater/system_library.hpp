@@ -7,7 +7,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 class SystemLibrary {
  public:
@@ -32,4 +32,4 @@ class SystemLibrary {
   std::string missing_;
 };
 
-}  // namespace updater
+}  // namespace hostkit

@@ -1,6 +1,6 @@
 #include "shell/plugins/updater/update_handle.hpp"
 
-namespace updater {
+namespace hostkit {
 
 nlohmann::json update_description(const UpdateHandle& handle, uint64_t rid) {
   nlohmann::json out = nlohmann::json::object();
@@ -14,4 +14,4 @@ nlohmann::json update_description(const UpdateHandle& handle, uint64_t rid) {
   return out;
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -13,7 +13,7 @@
 #include "shell/plugins/updater/rfc3339.hpp"
 #include "shell/plugins/updater/updater_settings.hpp"
 
-namespace updater {
+namespace hostkit {
 
 // The package kind the executable was shipped in ("deb", "rpm", "appimage",
 // "msi", "nsis"), or "unknown". This program ships as an NSIS installer.
@@ -49,4 +49,4 @@ struct UpdateHandle {
 // The check's answer for a handle stored under `rid`.
 nlohmann::json update_description(const UpdateHandle& handle, uint64_t rid);
 
-}  // namespace updater
+}  // namespace hostkit

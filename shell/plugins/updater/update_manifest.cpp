@@ -5,7 +5,7 @@
 #include "shell/plugins/updater/json_errors.hpp"
 #include "shell/plugins/updater/url.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 using nlohmann::json;
@@ -113,4 +113,4 @@ util::Result<UpdateManifest> read_update_manifest(const BoundedJson& body) {
   return read_update_manifest(body.value);
 }
 
-}  // namespace updater
+}  // namespace hostkit

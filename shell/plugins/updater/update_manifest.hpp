@@ -12,7 +12,7 @@
 #include "util/result.hpp"
 #include "util/semver.hpp"
 
-namespace updater {
+namespace hostkit {
 
 // Levels of arrays and objects an update manifest may nest, itself
 // included; real manifests use three.
@@ -42,4 +42,4 @@ util::Result<UpdateManifest> read_update_manifest(const nlohmann::json& value);
 // deeper does not fit either.
 util::Result<UpdateManifest> read_update_manifest(const BoundedJson& body);
 
-}  // namespace updater
+}  // namespace hostkit

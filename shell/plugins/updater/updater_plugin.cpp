@@ -13,7 +13,7 @@
 #include "shell/resource_table.hpp"
 #include "shell/runtime.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 using nlohmann::json;
@@ -210,4 +210,4 @@ void UpdaterPlugin::install(hostkit::AppHandle& app, hostkit::InvokeRequest& req
       answer_with(request.responder));
 }
 
-}  // namespace updater
+}  // namespace hostkit

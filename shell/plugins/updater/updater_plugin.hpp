@@ -9,7 +9,7 @@
 #include "shell/plugins/updater/update_handle.hpp"
 #include "shell/plugins/updater/updater_settings.hpp"
 
-namespace updater {
+namespace hostkit {
 
 // Page channels (`onEvent`) arrive as the page script makes them: the
 // callback id from `transformCallback` (a number), or the text
@@ -39,4 +39,4 @@ class UpdaterPlugin : public hostkit::Plugin {
   std::shared_ptr<const UpdaterEnvironment> environment_;
 };
 
-}  // namespace updater
+}  // namespace hostkit

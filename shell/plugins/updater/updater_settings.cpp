@@ -6,7 +6,7 @@
 #include "shell/plugins/updater/json_errors.hpp"
 #include "shell/plugins/updater/url.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 using nlohmann::json;
@@ -125,4 +125,4 @@ util::Result<UpdaterSettings> parse_updater_settings(const json& value) {
   return settings;
 }
 
-}  // namespace updater
+}  // namespace hostkit

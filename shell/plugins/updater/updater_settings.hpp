@@ -10,7 +10,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 enum class InstallMode { kBasicUi, kQuiet, kPassive };
 
@@ -46,4 +46,4 @@ inline constexpr char kSettingsErrorPrefix[] =
 // Reads and checks the settings; errors carry kSettingsErrorPrefix.
 util::Result<UpdaterSettings> parse_updater_settings(const nlohmann::json& value);
 
-}  // namespace updater
+}  // namespace hostkit

@@ -1,6 +1,6 @@
 #include "shell/plugins/updater/url.hpp"
 
-namespace updater {
+namespace hostkit {
 
 util::Result<util::Url> parse_url(std::string_view text) { return util::Url::parse(text); }
 
@@ -18,4 +18,4 @@ util::Result<std::string> check_download_url(std::string_view text, bool allow_i
                           url->scheme() + "`.");
 }
 
-}  // namespace updater
+}  // namespace hostkit

@@ -12,7 +12,7 @@
 #include "util/result.hpp"
 #include "util/url.hpp"
 
-namespace updater {
+namespace hostkit {
 
 // Absolute URLs only; the error is the parser's text.
 util::Result<util::Url> parse_url(std::string_view text);
@@ -26,4 +26,4 @@ bool fetchable(const util::Url& url, bool allow_insecure_transport);
 // text differently from this check.
 util::Result<std::string> check_download_url(std::string_view text, bool allow_insecure_transport);
 
-}  // namespace updater
+}  // namespace hostkit

@@ -2,7 +2,7 @@
 
 #include "shell/plugins/updater/system_library.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 util::Result<ZipLibrary> load_zip() {
@@ -35,4 +35,4 @@ const util::Result<ZipLibrary>& zip_library() {
   return loaded;
 }
 
-}  // namespace updater
+}  // namespace hostkit

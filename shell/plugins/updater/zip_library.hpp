@@ -6,7 +6,7 @@
 
 #include "util/result.hpp"
 
-namespace updater {
+namespace hostkit {
 
 struct ZipLibrary {
   decltype(&::zip_error_init) error_init;
@@ -30,4 +30,4 @@ struct ZipLibrary {
 // Any thread.
 const util::Result<ZipLibrary>& zip_library();
 
-}  // namespace updater
+}  // namespace hostkit

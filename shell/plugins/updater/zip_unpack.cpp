@@ -9,7 +9,7 @@
 #include "shell/plugins/updater/install.hpp"
 #include "shell/plugins/updater/zip_library.hpp"
 
-namespace updater {
+namespace hostkit {
 namespace {
 
 constexpr char kInvalidPath[] = "invalid Zip archive: Invalid file path";
@@ -115,4 +115,4 @@ util::Status unpack_zip(std::span<const uint8_t> bytes, const std::filesystem::p
   return {};
 }
 
-}  // namespace updater
+}  // namespace hostkit

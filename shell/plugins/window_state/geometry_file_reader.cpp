@@ -8,7 +8,7 @@
 
 #include "shell/plugins/window_state/json_cursor.hpp"
 
-namespace window_state {
+namespace hostkit {
 namespace {
 
 // The ten record keys in the order of the array form (and of the writer).
@@ -151,4 +151,4 @@ util::Result<GeometryCache> parse_geometry_file(std::string_view text) {
   return GeometryFileReader(text).read();
 }
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -6,7 +6,7 @@
 #include "shell/plugins/window_state/window_geometry.hpp"
 #include "util/result.hpp"
 
-namespace window_state {
+namespace hostkit {
 
 // Strict: the file is unusable as a whole (an error) when the top level is
 // not an object, anything but whitespace follows it, a record lacks one of
@@ -15,4 +15,4 @@ namespace window_state {
 // skipped. Never recurses, so any nesting depth or size is safe.
 util::Result<GeometryCache> parse_geometry_file(std::string_view text);
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -6,7 +6,7 @@
 
 #include "util/json_string.hpp"
 
-namespace window_state {
+namespace hostkit {
 namespace {
 
 using util::append_json_string;
@@ -53,4 +53,4 @@ std::string format_geometry_file(const GeometryCache& cache) {
   return out;
 }
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -5,10 +5,10 @@
 
 #include "shell/plugins/window_state/window_geometry.hpp"
 
-namespace window_state {
+namespace hostkit {
 
 // Two spaces per level, each member on its own line, keys of a record in
 // their fixed order, no newline after the final brace; "{}" when empty.
 std::string format_geometry_file(const GeometryCache& cache);
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace window_state {
+namespace hostkit {
 
 enum class GeometryFlags : uint32_t {
   None = 0,
@@ -36,4 +36,4 @@ inline constexpr GeometryFlags kHostGeometryFlags = GeometryFlags::Size | Geomet
                                                     GeometryFlags::Fullscreen;
 static_assert(static_cast<uint32_t>(kHostGeometryFlags) == 39);
 
-}  // namespace window_state
+}  // namespace hostkit

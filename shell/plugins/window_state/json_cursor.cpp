@@ -6,7 +6,7 @@
 #include "util/percent_encoding.hpp"
 #include "util/utf8.hpp"
 
-namespace window_state {
+namespace hostkit {
 namespace {}  // namespace
 
 void JsonCursor::skip_whitespace() {
@@ -234,4 +234,4 @@ bool JsonCursor::skip_scalar() {
   return read_number(token, integral);
 }
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace window_state {
+namespace hostkit {
 
 class JsonCursor {
  public:
@@ -54,4 +54,4 @@ class JsonCursor {
   std::string error_;
 };
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace window_state {
+namespace hostkit {
 
 class RestoreGuard {
  public:
@@ -35,4 +35,4 @@ class RestoreGuard {
   std::atomic<bool> held_{false};
 };
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace window_state {
+namespace hostkit {
 
 struct WindowGeometry {
   uint32_t width = 0;   // inner width, physical pixels
@@ -27,4 +27,4 @@ struct WindowGeometry {
 
 using GeometryCache = std::map<std::string, WindowGeometry>;
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace window_state {
+namespace hostkit {
 namespace {
 
 using hostkit::Monitor;
@@ -174,4 +174,4 @@ util::Status update_geometry_from_window(Window& window, WindowGeometry& record,
   return {};
 }
 
-}  // namespace window_state
+}  // namespace hostkit

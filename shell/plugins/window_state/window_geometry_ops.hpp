@@ -9,7 +9,7 @@
 #include "shell/window.hpp"
 #include "util/result.hpp"
 
-namespace window_state {
+namespace hostkit {
 
 // The index of the first monitor, in the order given, on which a corner of
 // the rectangle at `top_left` with the record's size lies (monitor's full
@@ -34,4 +34,4 @@ util::Result<WindowGeometry> capture_geometry(hostkit::Window& window, GeometryF
 util::Status update_geometry_from_window(hostkit::Window& window, WindowGeometry& record,
                                          GeometryFlags flags);
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -5,7 +5,7 @@
 #include "platform/folders.hpp"
 #include "shell/app.hpp"
 
-namespace window_state {
+namespace hostkit {
 namespace {
 
 util::Result<std::filesystem::path> geometry_file_path(const hostkit::AppHandle& app,
@@ -55,4 +55,4 @@ void WindowStatePlugin::on_exit(hostkit::AppHandle& app) {
   }
 }
 
-}  // namespace window_state
+}  // namespace hostkit

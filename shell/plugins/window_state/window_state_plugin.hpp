@@ -8,7 +8,7 @@
 #include "shell/plugins/window_state/geometry_flags.hpp"
 #include "shell/plugins/window_state/window_state_store.hpp"
 
-namespace window_state {
+namespace hostkit {
 
 struct WindowStateSettings {
   GeometryFlags flags = kHostGeometryFlags;
@@ -33,4 +33,4 @@ class WindowStatePlugin : public hostkit::Plugin {
   WindowStateStore store_;
 };
 
-}  // namespace window_state
+}  // namespace hostkit

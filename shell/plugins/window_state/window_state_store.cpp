@@ -9,7 +9,7 @@
 #include "shell/plugins/window_state/geometry_file_writer.hpp"
 #include "shell/plugins/window_state/window_geometry_ops.hpp"
 
-namespace window_state {
+namespace hostkit {
 namespace {
 
 // The file holds a few hundred bytes; anything past this is not ours and
@@ -137,4 +137,4 @@ GeometryCache WindowStateStore::records() const {
   return cache_;
 }
 
-}  // namespace window_state
+}  // namespace hostkit

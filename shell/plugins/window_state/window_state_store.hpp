@@ -21,7 +21,7 @@
 #include "shell/window.hpp"
 #include "util/result.hpp"
 
-namespace window_state {
+namespace hostkit {
 
 class WindowStateStore {
  public:
@@ -60,4 +60,4 @@ class WindowStateStore {
   GeometryCache cache_;
 };
 
-}  // namespace window_state
+}  // namespace hostkit

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace deep_link;
+using namespace hostkit;
 using Strings = std::vector<std::string>;
 
 TEST(DeepLinkSettings, SchemesOfOneRecordOrAListOfRecords) {

@@ -16,7 +16,7 @@ extern "C" const char* __tsan_default_options() { return "allocator_may_return_n
 
 namespace {
 
-using updater::ByteBuffer;
+using hostkit::ByteBuffer;
 
 std::vector<uint8_t> sequence(size_t size, uint8_t first) {
   std::vector<uint8_t> bytes(size);

@@ -9,7 +9,7 @@
 namespace {
 
 using nlohmann::json;
-using namespace updater;
+using namespace hostkit;
 using namespace updater_test;
 
 json platform_entry(const std::string& url) { return {{"url", url}, {"signature", "c2ln"}}; }

@@ -7,7 +7,7 @@
 namespace {
 
 using nlohmann::json;
-using namespace updater;
+using namespace hostkit;
 using namespace updater_test;
 
 class DownloadTest : public ServerTest {

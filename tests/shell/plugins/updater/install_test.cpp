@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace updater;
+using namespace hostkit;
 using namespace updater_test;
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 namespace {
 
 using nlohmann::json;
-using namespace updater;
+using namespace hostkit;
 
 TEST(UpdateManifest, ReadsPlatformAndFlatForms) {
   auto m = read_update_manifest(json::parse(R"({

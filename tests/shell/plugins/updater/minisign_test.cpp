@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace updater;
+using namespace hostkit;
 using namespace updater_test;
 
 constexpr char kRelease[] = "MZ pretend installer bytes \x01\x02\x03";

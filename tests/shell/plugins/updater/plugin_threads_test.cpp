@@ -55,7 +55,7 @@ TEST_F(UpdaterPluginThreads, HangingChecksLeaveTheWorkersFree) {
 
   manifest::AppManifest manifest;
   manifest.package_info.version = *util::Semver::parse("0.3.1-beta");
-  auto plugin = std::make_unique<updater::UpdaterPlugin>(pki_->ca_cert.string());
+  auto plugin = std::make_unique<hostkit::UpdaterPlugin>(pki_->ca_cert.string());
   auto* updater = plugin.get();
   std::vector<std::unique_ptr<hostkit::Plugin>> plugins;
   plugins.push_back(std::move(plugin));

@@ -28,16 +28,16 @@ class ServerTest : public ::testing::Test {
     dir_.reset();
   }
 
-  static updater::UpdaterSettings settings_for(std::vector<std::string> endpoints) {
-    updater::UpdaterSettings s;
+  static hostkit::UpdaterSettings settings_for(std::vector<std::string> endpoints) {
+    hostkit::UpdaterSettings s;
     s.endpoints = std::move(endpoints);
     s.pubkey = "unused";
     s.test_only_extra_ca_file = pki_->ca_cert.string();
     return s;
   }
 
-  static updater::UpdaterEnvironment environment() {
-    updater::UpdaterEnvironment env;
+  static hostkit::UpdaterEnvironment environment() {
+    hostkit::UpdaterEnvironment env;
     env.current_version = "0.3.1-beta";
     env.start_args = {"C:\\Program Files\\Lorivex\\Lorivex.exe"};
     env.program_name = "Lorivex";

@@ -4,9 +4,9 @@
 
 namespace {
 
+using hostkit::InstallMode;
+using hostkit::parse_updater_settings;
 using nlohmann::json;
-using updater::InstallMode;
-using updater::parse_updater_settings;
 
 constexpr char kPrefix[] =
     "Error deserializing 'plugins.updater' within your Hostkit configuration: ";

@@ -131,7 +131,7 @@ MinisignKey make_minisign_key(const std::filesystem::path& dir, const std::strin
   MinisignKey key{dir / (name + ".pub"), dir / (name + ".key"), {}};
   run("minisign -G -W -f -p " + shell_quote(key.public_file.string()) + " -s " +
       shell_quote(key.secret_file.string()));
-  key.pubkey_setting = updater::base64_encode(read_file(key.public_file));
+  key.pubkey_setting = hostkit::base64_encode(read_file(key.public_file));
   return key;
 }
 
@@ -142,7 +142,7 @@ std::string minisign_sign(const MinisignKey& key, const std::filesystem::path& f
   run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " +
       shell_quote(key.secret_file.string()) + " -m " + shell_quote(file.string()) + " -x " +
       shell_quote(sig.string()) + " -t " + shell_quote(trusted_comment));
-  return updater::base64_encode(read_file(sig));
+  return hostkit::base64_encode(read_file(sig));
 }
 
 }  // namespace updater_test

@@ -25,7 +25,7 @@ manifest::AppManifest test_manifest(const TestUpdaterSettings& settings) {
 
 void compose_like_host(hostkit::Builder& builder, const TestUpdaterSettings& settings,
                        std::function<void(hostkit::AppHandle)> on_ready) {
-  host::register_plugins(builder, std::make_unique<updater::UpdaterPlugin>(settings.ca_file));
+  host::register_plugins(builder, std::make_unique<hostkit::UpdaterPlugin>(settings.ca_file));
   builder.invoke_handler(host::app_invoke_handler)
       .on_page_load(host::on_main_page_load)
       .setup([on_ready = std::move(on_ready)](hostkit::AppHandle& app) {

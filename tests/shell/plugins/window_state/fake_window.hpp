@@ -12,7 +12,7 @@
 
 #include "shell/window.hpp"
 
-namespace window_state::testing {
+namespace hostkit::testing {
 
 class FakeWindow : public hostkit::Window {
  public:
@@ -136,4 +136,4 @@ class FakeWindow : public hostkit::Window {
   std::string label_;
 };
 
-}  // namespace window_state::testing
+}  // namespace hostkit::testing

@@ -5,7 +5,7 @@
 #include "shell/plugins/window_state/geometry_file_reader.hpp"
 #include "shell/plugins/window_state/geometry_file_writer.hpp"
 
-namespace window_state {
+namespace hostkit {
 namespace {
 
 using namespace std::string_literals;
@@ -200,4 +200,4 @@ TEST(GeometryFileWriter, ReadsBackWhatItWrote) {
 }
 
 }  // namespace
-}  // namespace window_state
+}  // namespace hostkit

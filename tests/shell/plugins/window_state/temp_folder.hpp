@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace window_state::testing {
+namespace hostkit::testing {
 
 class TempFolder {
  public:
@@ -48,4 +48,4 @@ inline std::string read_text(const std::filesystem::path& file) {
   return content.str();
 }
 
-}  // namespace window_state::testing
+}  // namespace hostkit::testing

@@ -11,7 +11,7 @@
 #include "tests/shell/plugins/window_state/fake_window.hpp"
 #include "tests/shell/plugins/window_state/temp_folder.hpp"
 
-namespace window_state {
+namespace hostkit {
 namespace {
 
 using hostkit::Monitor;
@@ -495,4 +495,4 @@ TEST_F(WindowStateStoreTest, UnusableFileGivesAnEmptyCacheAndTheNextSaveWritesTh
 }
 
 }  // namespace
-}  // namespace window_state
+}  // namespace hostkit
