@@ -19,9 +19,9 @@
 #include "backends/gtk/gtk_gui.hpp"
 #include "platform/process.hpp"
 #include "shell/app.hpp"
+#include "tests/shell/plugins/updater_page/test_app.hpp"
 #include "tests/support/mapped_libraries.hpp"
 #include "tests/support/webview_eval.hpp"
-#include "tests/shell/plugins/updater_page/test_app.hpp"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "shell/app.hpp"
 #include "shell/app_core.hpp"
 #include "shell/builder.hpp"
-#include "tests/support/webview_eval.hpp"
 #include "tests/shell/plugins/updater_page/page_support.hpp"
 #include "tests/shell/plugins/updater_page/test_app.hpp"
+#include "tests/support/webview_eval.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

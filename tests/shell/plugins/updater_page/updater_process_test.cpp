@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "tests/support/child_process.hpp"
 #include "tests/shell/plugins/updater_page/page_support.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
