@@ -9,7 +9,7 @@
 #include "platform/windows/program_icon_resource.hpp"
 
 namespace platform {
-namespace platform::win {
+namespace win {
 namespace {
 
 // Releases the icon and its two bitmaps on every path.
@@ -86,7 +86,7 @@ std::optional<manifest::Icon> load_icon_resource_rgba(int resource_id, int width
   return result;
 }
 
-}  // namespace platform::win
+}  // namespace win
 
 std::optional<manifest::Icon> load_program_icon() {
   int width = win::icon_size_from_metric(GetSystemMetrics(SM_CXICON));
