@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/ascii.hpp"
+
 namespace util {
 namespace {
 
@@ -17,14 +19,10 @@ Result<uint64_t> parse_number(std::string_view s, const char* what) {
   if (!is_digits(s)) return make_error(std::string("invalid ") + what + " version number");
   if (s.size() > 1 && s[0] == '0')
     return make_error(std::string("invalid leading zero in ") + what + " version number");
-  uint64_t value = 0;
-  for (char c : s) {
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10)
-      return make_error(std::string("value of ") + what + " version number exceeds u64::MAX");
-    value = value * 10 + digit;
-  }
-  return value;
+  const auto value = parse_ascii_decimal(s);
+  if (!value)
+    return make_error(std::string("value of ") + what + " version number exceeds u64::MAX");
+  return *value;
 }
 
 enum class Identifiers { kPreRelease, kBuild };

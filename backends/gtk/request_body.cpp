@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/ipc_protocol.hpp"
+#include "util/ascii.hpp"
 
 namespace gtk {
 namespace {
@@ -31,15 +32,7 @@ util::Error read_failed(GError* error) {
 }  // namespace
 
 std::optional<uint64_t> parse_declared_length(std::string_view value) {
-  if (value.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
+  return util::parse_ascii_decimal(value);
 }
 
 util::Result<std::vector<uint8_t>> read_request_body(GInputStream* stream,

@@ -1,6 +1,7 @@
 #include "shell/plugins/updater/download.hpp"
 
 #include "shell/plugins/updater/check.hpp"
+#include "util/ascii.hpp"
 
 namespace hostkit {
 namespace {
@@ -14,15 +15,7 @@ util::Error too_large(uint64_t limit) {
 
 std::optional<uint64_t> parse_content_length(std::string_view value) {
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
+  return util::parse_ascii_decimal(value);
 }
 
 util::Result<ByteBuffer> download_update(const UpdateHandle& handle, const DownloadArgs& args,
