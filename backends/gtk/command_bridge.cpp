@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "backends/gtk/bridge_wire.hpp"
 #include "backends/gtk/main_thread.hpp"
 
 namespace gtk {
@@ -38,55 +40,22 @@ struct PendingReply {
   JSCContext* context;
 };
 
-// The string property `name` of `message`, or nothing when it is missing or
-// not a string.
-std::optional<std::string> string_property(JSCValue* message, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(message, name);
-  std::optional<std::string> text;
-  if (jsc_value_is_string(value)) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    text.emplace(data, size);
-    g_bytes_unref(bytes);
-  }
-  g_object_unref(value);
+// The text of a string value; nothing for any other value.
+std::optional<std::string> string_value(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data, size);
+  g_bytes_unref(bytes);
   return text;
 }
 
-// One character per byte (U+0000 to U+00FF), as UTF-8: the page reads the
-// bytes back with charCodeAt.
-std::string bytes_as_characters(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t byte : bytes) {
-    if (byte < 0x80) {
-      text.push_back(static_cast<char>(byte));
-    } else {
-      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return text;
-}
-
-void set_property(JSCValue* object, const char* name, JSCValue* value) {
-  jsc_value_object_set_property(object, name, value);
-  g_object_unref(value);
-}
-
-void reply_with(const PendingReply& pending, SchemeResponse response) {
-  GBytes* bytes = nullptr;
-  if (response.content_type == "application/octet-stream") {
-    const std::string text = bytes_as_characters(response.body);
-    bytes = g_bytes_new(text.data(), text.size());
-  } else {
-    bytes = g_bytes_new(response.body.data(), response.body.size());
-  }
-  JSCValue* reply = jsc_value_new_object(pending.context, nullptr, nullptr);
-  set_property(reply, "status", jsc_value_new_number(pending.context, response.status));
-  set_property(reply, "type", jsc_value_new_string(pending.context, response.content_type.c_str()));
-  set_property(reply, "body", jsc_value_new_string_from_bytes(pending.context, bytes));
+void reply_with(const PendingReply& pending, const SchemeResponse& response) {
+  const std::string text = bridge_reply_text(response);
+  // The value copies the text; no second copy is made for the bytes.
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* reply = jsc_value_new_string_from_bytes(pending.context, bytes);
   g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(pending.reply, reply);
   g_object_unref(reply);
@@ -95,26 +64,20 @@ void reply_with(const PendingReply& pending, SchemeResponse response) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
-  if (!jsc_value_is_object(message)) {
-    webkit_script_message_reply_return_error_message(reply, "malformed command message");
-    return TRUE;
-  }
-  auto url = string_property(message, "url");
-  auto key = string_property(message, "key");
-  auto origin = string_property(message, "origin");
-  const auto body = string_property(message, "body");
-  if (!bridge->view || !url || !key || !origin || !body) {
+  const auto text = string_value(message);
+  auto parsed = text ? parse_bridge_message(*text) : std::nullopt;
+  if (!bridge->view || !parsed) {
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
     return TRUE;
   }
   SchemeRequest request;
   request.method = "POST";
-  request.url = std::move(*url);
+  request.url = std::move(parsed->url);
   // Moved in, not copied through an initializer list.
   request.headers.emplace("Content-Type", "application/json");
-  request.headers.emplace("Hostkit-Invoke-Key", std::move(*key));
-  request.headers.emplace("Origin", std::move(*origin));
-  request.body.assign(body->begin(), body->end());
+  request.headers.emplace("Hostkit-Invoke-Key", std::move(parsed->key));
+  request.headers.emplace("Origin", std::move(parsed->origin));
+  request.body.assign(parsed->body.begin(), parsed->body.end());
   describe_caller(bridge->view, request);
 
   // The reply is made in the message's context, kept until then.
@@ -123,11 +86,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   SchemeResponder respond = [pending, answered](SchemeResponse response) {
     std::call_once(*answered, [&] {
       if (on_main_thread()) {
-        reply_with(*pending, std::move(response));
+        reply_with(*pending, response);
       } else {
-        post_to_main([pending, response = std::move(response)]() mutable {
-          reply_with(*pending, std::move(response));
-        });
+        post_to_main([pending, response = std::move(response)] { reply_with(*pending, response); });
       }
     });
   };

@@ -22,19 +22,24 @@
     const request = event.detail;
     if (!event.cancelable || !request || typeof request.id !== "number") return;
     if (typeof request.cmd !== "string" || typeof request.body !== "string") return;
-    if (typeof request.key !== "string") return;
+    // Each field but the last ends at a line break on the way to the host.
+    if (typeof request.key !== "string" || request.key.indexOf("\n") !== -1) return;
     // Taken: the page's side waits for the answer instead of fetching.
     event.preventDefault();
+    // One string each way: origin, command address, key and body go out;
+    // "<status> <type>" and the body come back.
+    const url = settings.ipcBase + encodeURIComponent(request.cmd);
     host
-      .postMessage({
-        url: settings.ipcBase + encodeURIComponent(request.cmd),
-        key: request.key,
-        origin: location.origin,
-        body: request.body,
-      })
+      .postMessage(location.origin + "\n" + url + "\n" + request.key + "\n" + request.body)
       .then(
         function (reply) {
-          answer(request.id, reply);
+          const space = reply.indexOf(" ");
+          const line = reply.indexOf("\n");
+          answer(request.id, {
+            status: Number(reply.slice(0, space)),
+            type: reply.slice(space + 1, line),
+            body: reply.slice(line + 1),
+          });
         },
         function (error) {
           answer(request.id, { failure: String((error && error.message) || error) });

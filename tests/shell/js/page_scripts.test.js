@@ -75,8 +75,14 @@ function withBridge(reply, { origin = "hostkit://localhost", top = true, fetchIm
   bridge.window.webkit = {
     messageHandlers: {
       hostkit: {
-        // Messages arrive as copies, as they would in the host.
-        postMessage: (m) => (posted.push(JSON.parse(JSON.stringify(m))), Promise.resolve(reply(m))),
+        // The host's side of the wire: one string each way.
+        postMessage: (text) => {
+          const [origin, url, key, ...body] = text.split("\n");
+          const message = { url, key, origin, body: body.join("\n") };
+          posted.push(message);
+          const { status, type, body: answer } = reply(message);
+          return Promise.resolve(`${status} ${type}\n${answer}`);
+        },
       },
     },
   };
