@@ -44,6 +44,7 @@ void answer(WebKitURISchemeRequest* request, const std::string& type, std::strin
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   }
   webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }

@@ -95,8 +95,11 @@ void finish(const std::shared_ptr<PendingRequest>& pending, SchemeResponse respo
     soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
   for (const auto& [name, value] : response.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(reply, headers);              // takes ownership
-  webkit_uri_scheme_request_finish_with_response(pending->request, reply);  // takes the reply
+  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
+  // The request keeps what it needs of the reply; ours is released here, or
+  // the reply and its whole body would stay for the rest of the run.
+  webkit_uri_scheme_request_finish_with_response(pending->request, reply);
+  g_object_unref(reply);
   g_object_unref(stream);
   g_bytes_unref(gbytes);
 }
