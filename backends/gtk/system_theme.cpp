@@ -39,9 +39,14 @@ bool contains_dark(const char* text) {
 }
 
 void set_gtk_prefers_dark(bool dark) {
-  if (GtkSettings* settings = gtk_settings_get_default()) {
-    g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
-  }
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  // Setting it, even to the value it has, makes GTK load its whole theme
+  // again: tens of milliseconds at start for nothing.
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if (bool(current) == dark) return;
+  g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
 void on_portal_scheme(ColorScheme scheme) {
