@@ -1,7 +1,11 @@
 #include "platform/linux/color_scheme_portal.hpp"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace platform::linux_impl {
 namespace {
@@ -15,6 +19,19 @@ constexpr char kKey[] = "color-scheme";
 constexpr int kMaxVariantDepth = 4;
 
 using ChangeListener = std::function<void(ColorScheme)>;
+
+// Whether this session has a bus to ask: the address in the environment, or
+// the per-user bus in the runtime folder. Without either GLib would start a
+// bus of its own (dbus-launch, forked from the calling thread) and leave it
+// running; a bus nobody else uses has no portal, so there is nothing to ask.
+bool session_bus_known() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+    return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat info {};
+  return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
 
 std::optional<ColorScheme> scheme_in(GVariant* value, int depth) {
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
@@ -97,7 +114,10 @@ struct Steps {
   std::function<void(std::optional<ColorScheme>)> done;
   bool asked_read = false;
 
-  void start() { g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, this); }
+  void start() {
+    if (!session_bus_known()) return finish(std::nullopt);
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, this);
+  }
 
   void finish(std::optional<ColorScheme> scheme) {
     done(scheme);

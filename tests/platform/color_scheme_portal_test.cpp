@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/platform/probe_home.hpp"
 #include "tests/support/session_bus.hpp"
 
@@ -108,6 +111,26 @@ TEST_F(PortalClient, WithoutPortalOrBusTheSchemeIsAbsent) {
   test_support::TempFolder folder;
   auto without_bus = ask("unix:path=" + (folder.path() / "no-bus").string());
   EXPECT_TRUE(without_bus->wait_for_output("scheme absent\n", 30s)) << without_bus->output();
+}
+
+// A session without a bus gets none started for the question: a bus of the
+// program's own would have no portal, and would outlive the program.
+TEST_F(PortalClient, NoBusIsStartedWhenTheSessionHasNone) {
+  test_support::TempFolder folder;
+  const auto marker = folder.path() / "bus-started";
+  const auto launcher = folder.path() / "dbus-launch";
+  std::ofstream(launcher) << "#!/bin/sh\ntouch '" << marker.string() << "'\nexit 1\n";
+  std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+  auto env = testing_support::glib_threads_environment();
+  env["LORIVEX_PROBE_MODE"] = "color_scheme";
+  env["LORIVEX_PROBE_TIMEOUT_MS"] = "30000";
+  env["DBUS_SESSION_BUS_ADDRESS"] = "";  // removed
+  env["XDG_RUNTIME_DIR"] = folder.path().string();
+  env["DISPLAY"] = ":0";
+  env["PATH"] = folder.path().string() + ":/usr/bin:/bin";
+  ChildProcess probe({test_support::kProbe.string()}, env);
+  EXPECT_TRUE(probe.wait_for_output("scheme absent\n", 30s)) << probe.output();
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(PortalClient, FollowsTheColourSchemeAnnouncementsOnly) {
