@@ -32,4 +32,19 @@ std::filesystem::path zip_installer(const std::filesystem::path& installer,
 // A shell script that writes each of its arguments on a line of `record`.
 std::string recording_installer(const std::filesystem::path& record);
 
+// Page script body: check, download, then install in a second step; returns
+// "installed" or the install's error text.
+inline constexpr char kCheckDownloadInstallScript[] = R"js(
+    const I = window.__HOSTKIT_INTERNALS__;
+    const update = await I.invoke("plugin:updater|check", { timeout: 15000 });
+    const onEvent = I.transformCallback(() => {});
+    const bytesRid = await I.invoke("plugin:updater|download", { rid: update.rid, onEvent });
+    try {
+      await I.invoke("plugin:updater|install", { updateRid: update.rid, bytesRid });
+      return "installed";
+    } catch (e) {
+      return String(e);
+    }
+  )js";
+
 }  // namespace updater_page

@@ -193,18 +193,7 @@ TEST(UpdaterFromThePage, BadSignatureInstallsNothing) {
   EXPECT_EQ(one_step["error"], "The signature verification failed");
   EXPECT_EQ(one_step["events"].back(), json({{"event", "Finished"}}));
 
-  auto two_steps = page_json(R"js(
-    const I = window.__HOSTKIT_INTERNALS__;
-    const update = await I.invoke("plugin:updater|check", { timeout: 15000 });
-    const bytesRid = await I.invoke("plugin:updater|download",
-                                    { rid: update.rid, onEvent: I.transformCallback(() => {}) });
-    try {
-      await I.invoke("plugin:updater|install", { updateRid: update.rid, bytesRid });
-      return "installed";
-    } catch (e) {
-      return String(e);
-    }
-  )js");
+  auto two_steps = page_json(updater_page::kCheckDownloadInstallScript);
   EXPECT_EQ(two_steps, "The signature verification failed");
 
   EXPECT_TRUE(updater_folders().empty());

@@ -196,18 +196,7 @@ TEST_F(ProcessEnd, UpdaterLibrariesLoadWithTheFirstCommandsAndServeThem) {
           updater_page::release_manifest("0.4.0", server_->url("/lazy.zip"), signature).dump()}}},
        {"/lazy.zip", {{"body_file", zip.string()}}}});
 
-  auto env = child_env(R"js(
-    const I = window.__HOSTKIT_INTERNALS__;
-    const update = await I.invoke("plugin:updater|check", { timeout: 15000 });
-    const onEvent = I.transformCallback(() => {});
-    const bytesRid = await I.invoke("plugin:updater|download", { rid: update.rid, onEvent });
-    try {
-      await I.invoke("plugin:updater|install", { updateRid: update.rid, bytesRid });
-      return "installed";
-    } catch (e) {
-      return String(e);
-    }
-  )js");
+  auto env = child_env(updater_page::kCheckDownloadInstallScript);
   env["LX_REPORT_LIBRARIES"] = "1";
   testing_support::ChildProcess app({FIXTURE_APP}, env);
   const auto answer = page_answer(app, "\"\n");
