@@ -34,7 +34,7 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
     if (!line) return std::nullopt;
     *field = std::move(*line);
   }
-  message.body.assign(text);
+  message.body = text;
   return message;
 }
 

@@ -19,10 +19,11 @@ struct BridgeMessage {
   std::string origin;
   std::string url;
   std::string key;
-  std::string body;
+  std::string_view body;  // the rest of the parsed text, not a copy of it
 };
 
-// Nothing when `text` does not have the three leading fields.
+// Nothing when `text` does not have the three leading fields. The message's
+// body points into `text`.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // The reply's text; octet-stream bodies as one character per byte

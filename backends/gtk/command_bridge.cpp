@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "backends/gtk/bridge_wire.hpp"
 #include "backends/gtk/main_thread.hpp"
@@ -40,16 +41,28 @@ struct PendingReply {
   JSCContext* context;
 };
 
-// The text of a string value; nothing for any other value.
-std::optional<std::string> string_value(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return std::nullopt;
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string text(data, size);
-  g_bytes_unref(bytes);
-  return text;
-}
+// The UTF-8 text of a string value, read where the engine put it; nothing
+// for any other value.
+class StringText {
+ public:
+  explicit StringText(JSCValue* value)
+      : bytes_(jsc_value_is_string(value) ? jsc_value_to_string_as_bytes(value) : nullptr) {}
+  ~StringText() {
+    if (bytes_) g_bytes_unref(bytes_);
+  }
+  StringText(const StringText&) = delete;
+  StringText& operator=(const StringText&) = delete;
+
+  std::optional<std::string_view> view() const {
+    if (!bytes_) return std::nullopt;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
+    return std::string_view(data, size);
+  }
+
+ private:
+  GBytes* bytes_;
+};
 
 void reply_with(const PendingReply& pending, const SchemeResponse& response) {
   const std::string text = bridge_reply_text(response);
@@ -64,8 +77,9 @@ void reply_with(const PendingReply& pending, const SchemeResponse& response) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
-  const auto text = string_value(message);
-  auto parsed = text ? parse_bridge_message(*text) : std::nullopt;
+  const StringText text(message);
+  const auto view = text.view();
+  auto parsed = view ? parse_bridge_message(*view) : std::nullopt;
   if (!bridge->view || !parsed) {
     webkit_script_message_reply_return_error_message(reply, "malformed command message");
     return TRUE;
