@@ -102,8 +102,10 @@ struct Runtime::Impl {
 Runtime::Runtime(unsigned workers, unsigned max_blocking) : impl_(std::make_shared<Impl>()) {
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   impl_->max_blocking = std::max(1u, max_blocking);
+  // Each worker shares the state, so one that ends the runtime from a task
+  // of its own (by letting go of its last owner) finds it when it returns.
   for (unsigned i = 0; i < workers; ++i) {
-    impl_->workers.emplace_back([impl = impl_.get()] { impl->worker_loop(); });
+    impl_->workers.emplace_back([impl = impl_] { impl->worker_loop(); });
   }
 }
 
@@ -117,7 +119,14 @@ Runtime::~Runtime() {
   // worker and are dropped with it.
   impl_->blocking_cv.notify_all();
   impl_->worker_cv.notify_all();
-  for (auto& t : impl_->workers) t.join();
+  for (auto& t : impl_->workers) {
+    // A worker cannot wait for itself: it leaves once its queue is drained.
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();
+    } else {
+      t.join();
+    }
+  }
 }
 
 void Runtime::spawn(std::function<void()> task) { impl_->push_task(std::move(task)); }

@@ -151,6 +151,22 @@ struct Tracked : hostkit::Resource {
 };
 }  // namespace
 
+TEST(Runtime, EndsWhenItsLastOwnerLetsGoInOneOfItsOwnTasks) {
+  auto runtime = std::make_shared<hostkit::Runtime>(2);
+  std::promise<void> let_go;
+  std::shared_future<void> owner_gone = let_go.get_future().share();
+  std::promise<void> ended;
+  hostkit::Runtime* raw = runtime.get();
+  raw->spawn([keep = runtime, owner_gone, &ended]() mutable {
+    owner_gone.wait();
+    keep.reset();  // the last owner: the runtime ends on its own worker
+    ended.set_value();
+  });
+  runtime.reset();
+  let_go.set_value();
+  EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
 TEST(ResourceTable, ClosesByIdAndClearsNewestFirst) {
   std::vector<int> released;
   hostkit::ResourceTable table;
