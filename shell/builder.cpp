@@ -1,6 +1,7 @@
 #include "shell/builder.hpp"
 
 #include "platform/process.hpp"
+#include "shell/asset_server.hpp"
 #include "shell/ipc_protocol.hpp"
 #include "shell/page_lifecycle.hpp"
 #include "shell/page_scripts.hpp"
@@ -115,7 +116,8 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
   auto gui = make_gui_(core->manifest.config.identifier);
   if (!gui) return gui.error();
   core->attach_gui(std::move(*gui));
-  core->gui()->register_scheme(kAssetScheme, make_asset_scheme_handler(core));
+  auto assets = std::make_shared<AssetServer>(core);
+  core->gui()->register_scheme(kAssetScheme, AssetServer::handler(assets));
   core->gui()->register_scheme(hostkit::kIpcScheme, make_command_scheme_handler(core, invoke_key_));
 
   std::weak_ptr<AppCore> weak = core;
@@ -127,9 +129,11 @@ util::Result<std::unique_ptr<App>> Builder::build(manifest::AppManifest manifest
     for (const auto& plugin : core->plugins) plugin->on_window_event(app, window, event);
     if (core->window_event_handler) core->window_event_handler(app, window, event);
   };
-  events.page_load = [weak](Webview& webview, const PageLoadEvent& event) {
+  events.page_load = [weak, assets](Webview& webview, const PageLoadEvent& event) {
     auto core = weak.lock();
     if (!core) return;
+    // Whatever a loaded page did not ask for is not asked for at start.
+    if (event.kind == PageLoadEvent::Kind::Finished) assets->forget_decoded_ahead();
     // The host hears of loads that start and finish; the shell follows the
     // commit as well.
     if (core->page_load_handler && event.kind != PageLoadEvent::Kind::Committed) {

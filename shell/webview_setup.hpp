@@ -1,6 +1,6 @@
 #pragma once
 // What every web view gets from the shell: its page scripts and the two
-// custom schemes (embedded assets and page commands).
+// custom schemes (embedded assets, see asset_server.hpp, and page commands).
 
 #include <memory>
 #include <string>
@@ -21,9 +21,6 @@ std::string init_script_for(AppCore& core, const std::string& window_label,
 // The address a window's page opens with.
 std::string start_url_for(const manifest::WindowSettings& settings);
 
-// Answers small files on the thread that received the request and decodes
-// large ones on a runtime worker (hostkit::asset_served_inline).
-hostkit::SchemeHandler make_asset_scheme_handler(std::shared_ptr<AppCore> core);
 hostkit::SchemeHandler make_command_scheme_handler(std::shared_ptr<AppCore> core,
                                                    std::string invoke_key);
 
