@@ -84,13 +84,11 @@ bool AssetServer::answer_from_ahead(const std::string& path, SchemeResponder& re
     const auto it = ahead_.find(asset_table_path(path));
     // A second request for the file is served as any other.
     if (it == ahead_.end() || it->second.waiting) return false;
-    bytes_ahead_ -= it->second.size;
     if (!it->second.answer) {
       it->second.waiting = std::move(respond);
       return true;
     }
     ready = std::move(it->second.answer);
-    bytes_held_ -= ready->body.size();
     ahead_.erase(it);
   }
   respond(std::move(*ready));
@@ -107,8 +105,7 @@ void AssetServer::decode_ahead(AppCore& core, std::vector<std::string> reference
     if (!entry) continue;
     {
       std::lock_guard lock(mutex_);
-      if (bytes_ahead_ + entry->plain_size > kDecodeAheadBudget || ahead_.contains(key)) continue;
-      bytes_ahead_ += entry->plain_size;
+      if (bytes_ahead() + entry->plain_size > kDecodeAheadBudget || ahead_.contains(key)) continue;
       ahead_.emplace(key, Ahead{entry->plain_size, std::nullopt, nullptr});
     }
     decode_on_worker(
@@ -129,7 +126,6 @@ void AssetServer::decoded_ahead(const std::string& key, SchemeResponse answer) {
     const auto it = ahead_.find(key);
     if (it == ahead_.end()) return;  // forgotten meanwhile
     if (!it->second.waiting) {
-      bytes_held_ += answer.body.size();
       it->second.answer = std::move(answer);
       return;
     }
@@ -142,13 +138,23 @@ void AssetServer::decoded_ahead(const std::string& key, SchemeResponse answer) {
 void AssetServer::forget_decoded_ahead() {
   std::lock_guard lock(mutex_);
   std::erase_if(ahead_, [](const auto& item) { return !item.second.waiting; });
-  bytes_held_ = 0;
-  bytes_ahead_ = 0;
 }
 
 size_t AssetServer::bytes_held_ahead() const {
   std::lock_guard lock(mutex_);
-  return bytes_held_;
+  size_t held = 0;
+  for (const auto& [key, ahead] : ahead_) {
+    if (ahead.answer) held += ahead.answer->body.size();
+  }
+  return held;
+}
+
+size_t AssetServer::bytes_ahead() const {
+  size_t total = 0;
+  for (const auto& [key, ahead] : ahead_) {
+    if (!ahead.waiting) total += ahead.size;
+  }
+  return total;
 }
 
 void AssetServer::decode_on_worker(AppCore& core, std::function<void()> work) {

@@ -56,6 +56,8 @@ class AssetServer : public std::enable_shared_from_this<AssetServer> {
   // Answers from what was decoded ahead; false when nothing is for `path`.
   bool answer_from_ahead(const std::string& path, SchemeResponder& respond);
   void decoded_ahead(const std::string& key, SchemeResponse answer);
+  // What is held, or being decoded, for no request yet; mutex_ held.
+  size_t bytes_ahead() const;
   // Runs `work` on a worker; returns the decoders' memory when the last of
   // a burst is done.
   void decode_on_worker(AppCore& core, std::function<void()> work);
@@ -63,9 +65,7 @@ class AssetServer : public std::enable_shared_from_this<AssetServer> {
   std::weak_ptr<AppCore> core_;
   mutable std::mutex mutex_;
   std::map<std::string, Ahead> ahead_;  // by table path
-  size_t bytes_held_ = 0;
-  size_t bytes_ahead_ = 0;  // held, and being decoded for no request yet
-  unsigned decoding_ = 0;   // files being decoded on the workers
+  unsigned decoding_ = 0;               // files being decoded on the workers
 };
 
 }  // namespace hostkit

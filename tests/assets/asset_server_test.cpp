@@ -58,6 +58,16 @@ void expect_served(const hostkit::AppCore& core, const Answer& answer, const std
   EXPECT_EQ(answer.response.body, expected->body) << path;
 }
 
+// A request for `path` answered by a decode on a worker, with the stored bytes.
+void expect_decoded_on_a_worker(hostkit::AssetServer& server, const hostkit::AppCore& core,
+                                const std::string& path) {
+  auto answered = request(server, path);
+  ASSERT_EQ(answered.wait_for(60s), std::future_status::ready) << path;
+  Answer answer = answered.get();
+  EXPECT_NE(answer.thread, std::this_thread::get_id()) << path;
+  expect_served(core, answer, path);
+}
+
 bool eventually(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!condition()) {
@@ -127,11 +137,7 @@ TEST(AssetServer, AFileThePageNamesIsDecodedAheadAndAnsweredOnceAtOnce) {
   ASSERT_TRUE(answered_inline(first));
   EXPECT_EQ(server->bytes_held_ahead(), 0u);
   // Once only: the next request decodes again, on a worker.
-  auto second = request(*server, "/docs/big.txt");
-  ASSERT_EQ(second.wait_for(60s), std::future_status::ready);
-  Answer again = second.get();
-  EXPECT_NE(again.thread, std::this_thread::get_id());
-  expect_served(*core, again, "/docs/big.txt");
+  expect_decoded_on_a_worker(*server, *core, "/docs/big.txt");
   EXPECT_TRUE(eventually([&] { return core.use_count() == 1; }));
 }
 
@@ -169,12 +175,7 @@ TEST(AssetServer, WhatNoPageAskedForIsLetGo) {
   ASSERT_TRUE(eventually([&] { return server->bytes_held_ahead() == big_file_size(); }));
   server->forget_decoded_ahead();
   EXPECT_EQ(server->bytes_held_ahead(), 0u);
-  auto answered = request(*server, "/docs/big.txt");
-  ASSERT_EQ(answered.wait_for(60s), std::future_status::ready);
-  Answer answer = answered.get();
-  EXPECT_NE(answer.thread, std::this_thread::get_id());
-  expect_served(*core, answer, "/docs/big.txt");
-
+  expect_decoded_on_a_worker(*server, *core, "/docs/big.txt");
   EXPECT_TRUE(eventually([&] { return core.use_count() == 1; }));
 }
 
