@@ -9,13 +9,29 @@
 
 #include "shell/plugins/updater/install.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  namespace fs = std::filesystem;
-  static const fs::path root = [] {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The run's own scratch folder, removed when the fuzzer exits.
+struct ScratchFolder {
+  ScratchFolder() {
     std::string pattern = (fs::temp_directory_path() / "lorivex-zip-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) __builtin_trap();
-    return fs::path(pattern);
-  }();
+    path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const ScratchFolder scratch;
+  const fs::path& root = scratch.path;
   const fs::path target = root / "target";
   fs::create_directory(target);
 
