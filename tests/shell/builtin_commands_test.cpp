@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <utility>
 
+#include "manifest/command_sets.hpp"
 #include "shell/builtin/builtin_context.hpp"
 #include "shell/builtin/path_commands.hpp"
 #include "tests/shell/answer.hpp"
@@ -176,88 +179,22 @@ TEST(BuiltinDispatch, UnknownCommandsAndGroups) {
 }
 
 TEST(BuiltinDispatch, EveryGrantedCommandHasAHandler) {
-  const std::map<std::string, std::vector<std::string>> granted = {
-      {"app",
-       {"bundle_type", "hostkit_version", "identifier", "name", "register_listener",
-        "remove_listener", "supports_multiple_windows", "version"}},
-      {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-      {"menu",
-       {"append",
-        "create_default",
-        "get",
-        "insert",
-        "is_checked",
-        "is_enabled",
-        "items",
-        "new",
-        "popup",
-        "prepend",
-        "remove",
-        "remove_at",
-        "set_accelerator",
-        "set_as_app_menu",
-        "set_as_help_menu_for_nsapp",
-        "set_as_window_menu",
-        "set_as_windows_menu_for_nsapp",
-        "set_checked",
-        "set_enabled",
-        "set_icon",
-        "set_text",
-        "text"}},
-      {"path",
-       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-        "resolve_directory", "resolve_external_bin"}},
-      {"resources", {"close"}},
-      {"webview",
-       {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
-      {"window",
-       {"activity_name",
-        "available_monitors",
-        "close",
-        "current_monitor",
-        "cursor_position",
-        "get_all_windows",
-        "inner_position",
-        "inner_size",
-        "internal_toggle_maximize",
-        "is_always_on_top",
-        "is_closable",
-        "is_decorated",
-        "is_enabled",
-        "is_focused",
-        "is_fullscreen",
-        "is_maximizable",
-        "is_maximized",
-        "is_minimizable",
-        "is_minimized",
-        "is_resizable",
-        "is_visible",
-        "minimize",
-        "monitor_from_point",
-        "outer_position",
-        "outer_size",
-        "primary_monitor",
-        "scale_factor",
-        "scene_identifier",
-        "set_background_color",
-        "set_theme",
-        "start_dragging",
-        "theme",
-        "title",
-        "toggle_maximize"}},
-  };
-  size_t count = 0;
-  for (const auto& [group, commands] : granted) {
-    for (const auto& command : commands) {
-      FakeContext app;
-      auto answer = app.run(group, command);
-      EXPECT_TRUE(app.handled);
-      EXPECT_NE(answer.value, "Command plugin:" + group + "|" + command + " not found");
-      ++count;
-    }
+  // The groups the shell answers itself; "tray" is granted by default but
+  // declined (see above), the rest of the grants belong to plugins.
+  const std::set<std::string> builtin_groups = {"app",  "event",     "image",   "menu",
+                                                "path", "resources", "webview", "window"};
+  std::set<std::pair<std::string, std::string>> granted;
+  for (const auto& set : manifest::granted_command_sets()) {
+    if (!builtin_groups.contains(set.group)) continue;
+    for (const auto& command : set.commands) granted.emplace(set.group, command);
   }
-  EXPECT_EQ(count, 87u);
+  for (const auto& [group, command] : granted) {
+    FakeContext app;
+    auto answer = app.run(group, command);
+    EXPECT_TRUE(app.handled) << group << "|" << command;
+    EXPECT_NE(answer.value, "Command plugin:" + group + "|" + command + " not found");
+  }
+  EXPECT_EQ(granted.size(), 87u);
 }
 
 TEST(AppCommands, Answers) {
