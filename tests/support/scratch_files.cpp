@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "lorivex-save-XXXXXX").string();
+  std::string pattern = (fs::temp_directory_path() / "lorivex-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   path_ = pattern;
   // Open to the unprivileged child steps too.
@@ -27,7 +27,14 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
-  fs::permissions(path_, fs::perms(0755), ignored);
+  // The owner gets every folder back (links are not followed), so that
+  // nothing a test closed keeps its content from being removed.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->symlink_status(ignored).type() == fs::file_type::directory)
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
   fs::remove_all(path_, ignored);
 }
 

@@ -11,11 +11,14 @@
 
 namespace test_files {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
+// A fresh folder under the system's temporary folder, removed with
+// everything in it afterwards, even folders a test made read-only.
 class ScratchFolder {
  public:
   ScratchFolder();
   ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   // Names of everything in the folder, sorted.
