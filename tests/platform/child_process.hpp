@@ -50,18 +50,4 @@ ChildExit run(const std::filesystem::path& program, const std::vector<std::strin
 bool wait_for_file(const std::filesystem::path& path,
                    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& content);
-
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 }  // namespace test_support

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "tests/platform/probe_home.hpp"
+#include "tests/support/scratch_files.hpp"
 #include "tests/support/session_bus.hpp"
 
 namespace {
@@ -108,7 +108,7 @@ TEST_F(PortalClient, LateAnswerComesLikeAnAnnouncement) {
 TEST_F(PortalClient, WithoutPortalOrBusTheSchemeIsAbsent) {
   auto on_empty_bus = ask();
   EXPECT_TRUE(on_empty_bus->wait_for_output("scheme absent\n", 30s)) << on_empty_bus->output();
-  test_support::TempFolder folder;
+  test_files::ScratchFolder folder;
   auto without_bus = ask("unix:path=" + (folder.path() / "no-bus").string());
   EXPECT_TRUE(without_bus->wait_for_output("scheme absent\n", 30s)) << without_bus->output();
 }
@@ -116,10 +116,10 @@ TEST_F(PortalClient, WithoutPortalOrBusTheSchemeIsAbsent) {
 // A session without a bus gets none started for the question: a bus of the
 // program's own would have no portal, and would outlive the program.
 TEST_F(PortalClient, NoBusIsStartedWhenTheSessionHasNone) {
-  test_support::TempFolder folder;
+  test_files::ScratchFolder folder;
   const auto marker = folder.path() / "bus-started";
   const auto launcher = folder.path() / "dbus-launch";
-  std::ofstream(launcher) << "#!/bin/sh\ntouch '" << marker.string() << "'\nexit 1\n";
+  test_files::write_file(launcher, "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 1\n");
   std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
   auto env = testing_support::glib_threads_environment();
   env["LORIVEX_PROBE_MODE"] = "color_scheme";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/child_process.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(DesktopEntry, ExecArgumentsAreQuotedAndEscaped) {
 TEST(DesktopEntry, GioStartsTheProgramAtItsExactPathWithTheUrl) {
   // The desktop's own launcher is the judge of the quoting: each program
   // records the path it was started as and its argument.
-  test_support::TempFolder folder;
+  test_files::ScratchFolder folder;
   const auto out = folder.path() / "launched";
   for (const std::string name :
        {"lorivex", "a b/it's (1)/lor$ivex", R"(a\b"c`d'e)", "\xE5\xB2\x9A\xE8\x88\x9F/#x;y&z|~<>*?",
@@ -36,13 +37,13 @@ TEST(DesktopEntry, GioStartsTheProgramAtItsExactPathWithTheUrl) {
     SCOPED_TRACE(name);
     const std::string exe = (folder.path() / "programs" / name).string();
     std::filesystem::create_directories(std::filesystem::path(exe).parent_path());
-    test_support::write_file(exe, "#!/bin/sh\nprintf '%s\\n%s' \"$0\" \"$1\" > '" + out.string() +
-                                      ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() +
-                                      "'\n");
+    test_files::write_file(exe, "#!/bin/sh\nprintf '%s\\n%s' \"$0\" \"$1\" > '" + out.string() +
+                                    ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() +
+                                    "'\n");
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
     const auto file = folder.path() / "entry.desktop";
-    test_support::write_file(file,
-                             scheme_handler_desktop_entry("com.example.lorivex", "lorivex", exe));
+    test_files::write_file(file,
+                           scheme_handler_desktop_entry("com.example.lorivex", "lorivex", exe));
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
     ASSERT_NE(info, nullptr);
     GList* uris = g_list_append(nullptr, const_cast<char*>("lorivex:open?x=1"));
@@ -51,7 +52,7 @@ TEST(DesktopEntry, GioStartsTheProgramAtItsExactPathWithTheUrl) {
     g_list_free(uris);
     g_object_unref(info);
     ASSERT_TRUE(test_support::wait_for_file(out));
-    EXPECT_EQ(test_support::read_file(out), exe + "\nlorivex:open?x=1");
+    EXPECT_EQ(test_files::read_file(out), exe + "\nlorivex:open?x=1");
   }
 }
 

@@ -9,6 +9,8 @@
 namespace {
 
 using namespace test_support;
+using test_files::read_file;
+using test_files::write_file;
 
 class Opener : public ::testing::Test {
  protected:

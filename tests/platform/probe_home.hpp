@@ -8,13 +8,14 @@
 #include <filesystem>
 
 #include "tests/platform/child_process.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace test_support {
 
 inline const std::filesystem::path kProbe = LORIVEX_INSTANCE_PROBE;
 
 struct ProbeHome {
-  TempFolder root;
+  test_files::ScratchFolder root;
   std::filesystem::path home = root.path() / "home";
   std::filesystem::path runtime = root.path() / "run";
   std::filesystem::path data = root.path() / "data";

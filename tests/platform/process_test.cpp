@@ -14,6 +14,9 @@
 namespace {
 
 using namespace test_support;
+using test_files::read_file;
+using test_files::ScratchFolder;
+using test_files::write_file;
 
 // A script that writes its arguments (NUL-terminated), its process id and
 // session id to `out`, in one rename so a reader never sees half of it.
@@ -65,7 +68,7 @@ const std::vector<std::string> kArgs = {"/P",        "/UPDATE", "/R", "/ARGS", "
                                         "quo\"te's", "$HOME",   "",   "a;b|c", "`x`"};
 
 TEST(LaunchInstaller, StartsTheFileWithEachParameterAsItIsInANewSession) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto script = write_recorder(folder.path(), /*executable=*/false);
   auto status = platform::launch_installer(script, "ignored on this system", kArgs);
   ASSERT_TRUE(status.ok()) << status.error_message();
@@ -78,7 +81,7 @@ TEST(LaunchInstaller, StartsTheFileWithEachParameterAsItIsInANewSession) {
 }
 
 TEST(LaunchInstaller, MissingFileGivesTheSystemErrorWithItsNumber) {
-  TempFolder folder;
+  ScratchFolder folder;
   auto status = platform::launch_installer(folder.path() / "gone.exe", "", {});
   ASSERT_FALSE(status.ok());
   const std::string text = status.error_message();
@@ -87,7 +90,7 @@ TEST(LaunchInstaller, MissingFileGivesTheSystemErrorWithItsNumber) {
 }
 
 TEST(SpawnDetached, StartsTheProgramWithTheArguments) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto script = write_recorder(folder.path(), /*executable=*/true);
   ASSERT_TRUE(platform::spawn_detached(script, kArgs).ok());
   const auto recorded = read_recorded(folder.path());

@@ -10,6 +10,8 @@
 namespace {
 
 using namespace test_support;
+using test_files::read_file;
+using test_files::write_file;
 
 constexpr char kIdentifier[] = "com.example.lorivex";
 const std::string kDesktopFile = "com.example.lorivex-lorivex.desktop";

@@ -25,6 +25,8 @@ namespace {
 
 using namespace test_support;
 using platform::linux_impl::encode_handover_frame;
+using test_files::read_file;
+using test_files::write_file;
 
 constexpr char kIdentifier[] = "com.example.lorivex";
 
