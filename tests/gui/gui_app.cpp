@@ -9,7 +9,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -22,6 +21,7 @@
 #include "shell/plugins/opener/opener_plugin.hpp"
 #include "shell/plugins/process/process_plugin.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/scratch_files.hpp"
 #include "tests/support/webview_eval.hpp"
 
 namespace manifest {
@@ -31,12 +31,9 @@ const EmbeddedAssetTable& gui_fixture_assets();
 namespace gui_test {
 namespace {
 
-GuiApp* g_app = nullptr;
+using test_files::write_file;
 
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+GuiApp* g_app = nullptr;
 
 // A stand-in for the desktop's browser: the desktop entry is the default
 // handler of https addresses and records what it was given.
@@ -46,9 +43,11 @@ void install_stand_in_browser(const std::filesystem::path& home,
   write_file(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + recorded.string() + ".tmp'\nmv '" +
                          recorded.string() + ".tmp' '" + recorded.string() + "'\n");
   ::chmod(script.c_str(), 0755);
+  std::filesystem::create_directories(home / "data" / "applications");
   write_file(home / "data" / "applications" / "stand-in-browser.desktop",
              "[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=\"" + script.string() +
                  "\" %u\nMimeType=x-scheme-handler/https;\n");
+  std::filesystem::create_directories(home / "config");
   write_file(home / "config" / "mimeapps.list",
              "[Default Applications]\nx-scheme-handler/https=stand-in-browser.desktop;\n");
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -176,8 +175,8 @@ bool xdotool(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  testing_support::TempDir home;
-  gui_test::install_stand_in_browser(home.path(), std::filesystem::path(home.path()) / "opened");
+  test_files::ScratchFolder home;
+  gui_test::install_stand_in_browser(home.path(), home / "opened");
 
   // Maximizing and moving by the pointer are the window manager's work.
   // A freshly started display may refuse the first clients for a moment.
@@ -219,8 +218,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto& app = *built;
-  gui_test::GuiApp state{app->handle(), portal, home.path(),
-                         std::filesystem::path(home.path()) / "opened"};
+  gui_test::GuiApp state{app->handle(), portal, home.path(), home / "opened"};
   gui_test::g_app = &state;
 
   std::promise<int> result;

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/gui/gui_app.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace gui_test {
 namespace {
@@ -110,10 +108,7 @@ TEST_F(WindowControls, BlankTargetLinkOpensWithTheDefaultHandler) {
     ASSERT_TRUE(
         xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"}));
     ASSERT_TRUE(eventually([] { return std::filesystem::exists(gui().recorded); }));
-    std::ifstream in(gui().recorded);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), address);
+    EXPECT_EQ(test_files::read_file(gui().recorded), address);
     // The web view itself stayed on the page.
     EXPECT_EQ(gui().webview().url(), page);
   }

@@ -16,6 +16,8 @@ namespace host_testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test_files::read_file;
+using test_files::write_file;
 using testing_support::request_close;
 using testing_support::XWindowInfo;
 

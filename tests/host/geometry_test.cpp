@@ -13,6 +13,8 @@ namespace host_testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test_files::read_file;
+using test_files::write_file;
 using testing_support::ChildProcess;
 using testing_support::find_x_window;
 using testing_support::request_close;

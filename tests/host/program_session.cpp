@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 namespace host_testing {
@@ -217,16 +215,6 @@ std::unique_ptr<testing_support::ChildProcess> launch_until_shown(
   EXPECT_TRUE(mapped) << app->output();
   if (mapped) window = *mapped;
   return app;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << content;
 }
 
 std::optional<Pixel> screen_pixel(int x, int y) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/child_process.hpp"
+#include "tests/support/scratch_files.hpp"
 #include "tests/support/x11_inspect.hpp"
 
 namespace host_testing {
@@ -56,18 +57,19 @@ class PrivateDisplay {
 class UserFolders {
  public:
   UserFolders();
-  std::string home() const { return root_.path() + "/home"; }
-  std::string config() const { return root_.path() + "/config"; }
-  std::string data() const { return root_.path() + "/data"; }
-  std::string runtime() const { return root_.path() + "/run"; }
-  std::string cache() const { return root_.path() + "/cache"; }  // left for the program to create
-  std::string root() const { return root_.path(); }
+  std::string home() const { return (root_ / "home").string(); }
+  std::string config() const { return (root_ / "config").string(); }
+  std::string data() const { return (root_ / "data").string(); }
+  std::string runtime() const { return (root_ / "run").string(); }
+  // Left for the program to create.
+  std::string cache() const { return (root_ / "cache").string(); }
+  std::string root() const { return root_.path().string(); }
   // The geometry file of the program.
   std::string window_state_file() const;
   std::map<std::string, std::string> environment() const;
 
  private:
-  testing_support::TempDir root_;
+  test_files::ScratchFolder root_;
 };
 
 // Starts `program` (the test build of the host by default) with `args`, in
@@ -82,9 +84,6 @@ std::string fixture_program();
 // its window is shown, which `window` then describes.
 std::unique_ptr<testing_support::ChildProcess> launch_until_shown(
     const UserFolders& folders, testing_support::XWindowInfo& window);
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& content);
 
 // The colour of one pixel of the screen.
 struct Pixel {

@@ -16,6 +16,7 @@ namespace host_testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test_files::read_file;
 using testing_support::find_x_window;
 using testing_support::request_close;
 using testing_support::wait_for_mapped_window;

@@ -15,6 +15,7 @@
 namespace host_testing {
 namespace {
 
+using test_files::write_file;
 using testing_support::PrivateSessionBus;
 using testing_support::StandInPortal;
 using testing_support::wait_for_mapped_window;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 extern char** environ;
 
@@ -100,17 +99,6 @@ bool ChildProcess::wait_for_output(const std::string& text, std::chrono::millise
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return output().find(text) != std::string::npos;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lorivex-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace testing_support

@@ -44,15 +44,4 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
-// A fresh temporary folder, removed with its contents at destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace testing_support

@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace testing_support {
 namespace {
@@ -39,10 +38,10 @@ std::map<std::string, std::string> glib_threads_environment() {
 }
 
 PrivateSessionBus::PrivateSessionBus() {
-  const std::string config = folder_.path() + "/bus.conf";
-  std::ofstream(config) << bus_config(folder_.path() + "/bus");
+  const auto config = folder_ / "bus.conf";
+  test_files::write_file(config, bus_config((folder_ / "bus").string()));
   daemon_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-      "/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"});
+      "/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address"});
   // The address is the first line, written once the bus listens.
   if (!daemon_->wait_for_output("\n", 20s)) {
     problem_ = "dbus-daemon gave no address: " + daemon_->output();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/child_process.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace testing_support {
 
@@ -31,7 +32,7 @@ class PrivateSessionBus {
   void stop();
 
  private:
-  TempDir folder_;
+  test_files::ScratchFolder folder_;
   std::unique_ptr<ChildProcess> daemon_;
   std::string address_;
   std::string problem_;
