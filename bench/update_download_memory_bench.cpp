@@ -14,6 +14,7 @@
 #include "shell/plugins/updater/download.hpp"
 #include "shell/plugins/updater/updater_settings.hpp"
 #include "tests/shell/plugins/updater/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ int main() {
   for (const char* name :
        {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
     unsetenv(name);
-  updater_test::TempDir dir;
+  test_files::ScratchFolder dir;
   auto pki = updater_test::make_test_pki(dir.path());
   updater_test::HttpsServer server(pki, dir.path());
   {

@@ -3,12 +3,14 @@
 
 #include "shell/plugins/updater/download.hpp"
 #include "tests/shell/plugins/updater/server_fixture.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
 using nlohmann::json;
 using namespace hostkit;
 using namespace updater_test;
+using test_files::write_file;
 
 class DownloadTest : public ServerTest {
  protected:

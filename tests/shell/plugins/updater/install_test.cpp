@@ -10,11 +10,14 @@
 
 #include "shell/plugins/updater/install.hpp"
 #include "tests/shell/plugins/updater/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
 using namespace hostkit;
 using namespace updater_test;
+using test_files::read_file;
+using test_files::ScratchFolder;
 namespace fs = std::filesystem;
 
 // Entries "name=content", or "link:name=target" for a Unix symbolic link.
@@ -82,7 +85,7 @@ TEST(InstallerKind, IsToldByTheLeadingBytes) {
 }
 
 TEST(UpdateFolder, IsNewAndNamedAfterProgramAndVersion) {
-  TempDir temp;
+  ScratchFolder temp;
   auto folder = create_update_folder(temp.path(), "Lorivex", "0.4.0");
   ASSERT_TRUE(folder) << folder.error_message();
   EXPECT_TRUE(std::regex_match(folder->filename().string(),
@@ -98,7 +101,7 @@ TEST(UpdateFolder, IsNewAndNamedAfterProgramAndVersion) {
 }
 
 TEST(ZipUnpack, UnpacksAndFindsTheInstaller) {
-  TempDir temp;
+  ScratchFolder temp;
   auto zip = make_zip(temp.path(), {"readme.txt=hello", "docs/guide.md=guide",
                                     "Lorivex_0.4.0_x64-setup.exe=MZinstaller"});
   auto prepared = prepare_installer(zip, temp.path(), "Lorivex", "0.4.0");
@@ -115,7 +118,7 @@ TEST(ZipUnpack, UnpacksAndFindsTheInstaller) {
 }
 
 TEST(ZipUnpack, NeedsAnExeOrMsiEntry) {
-  TempDir temp;
+  ScratchFolder temp;
   for (auto entries : std::vector<std::vector<std::string>>{
            {"readme.txt=x"}, {"setup.EXE=x", "setup.exe.txt=x", "msi=x"}}) {
     auto prepared =
@@ -130,7 +133,7 @@ TEST(ZipUnpack, RefusesEntriesThatLeaveTheFolder) {
        {"../evil.exe=x", "/tmp/lorivex-absolute-evil.exe=x", "a/../../evil.exe=x", "..\\evil.exe=x",
         "C:/evil.exe=x", "link:setup.exe=/etc/passwd", "link:dir=../.."}) {
     SCOPED_TRACE(hostile);
-    TempDir temp;
+    ScratchFolder temp;
     fs::create_directory(temp.path() / "out");
     auto zip = make_zip(temp.path(), {"first.exe=x", hostile});
     auto status = unpack_zip(zip, temp.path() / "out");
@@ -144,7 +147,7 @@ TEST(ZipUnpack, RefusesEntriesThatLeaveTheFolder) {
 }
 
 TEST(ZipUnpack, ReportsAnArchiveThatIsNotOne) {
-  TempDir temp;
+  ScratchFolder temp;
   auto status = unpack_zip(bytes_of(std::string("PK\x03\x04garbage", 11)), temp.path());
   ASSERT_FALSE(status);
   EXPECT_TRUE(status.error_message().starts_with("invalid Zip archive: "))
@@ -266,7 +269,7 @@ class InstallFlow : public ::testing::Test {
     launcher_.exit_process = [this] { steps_.push_back("exit"); };
     options_.temp_dir = temp_.path();
   }
-  TempDir temp_;
+  ScratchFolder temp_;
   UpdateHandle handle_;
   InstallerLauncher launcher_;
   InstallOptions options_;
@@ -290,7 +293,7 @@ TEST_F(InstallFlow, WritesTheInstallerThenLaunchesAndExits) {
 }
 
 TEST_F(InstallFlow, StartsTheInstallerFoundInAZip) {
-  TempDir fixtures;
+  ScratchFolder fixtures;
   auto zip = make_zip(fixtures.path(), {"notes.txt=x", "Lorivex_0.4.0_x64-setup.exe=MZ"});
   auto status = install_update(handle_, zip, options_, launcher_);
   ASSERT_TRUE(status) << status.error_message();

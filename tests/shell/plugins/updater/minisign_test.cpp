@@ -8,11 +8,15 @@
 #include "shell/plugins/updater/minisign.hpp"
 #include "shell/plugins/updater/signature_check.hpp"
 #include "tests/shell/plugins/updater/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
 using namespace hostkit;
 using namespace updater_test;
+using test_files::read_file;
+using test_files::ScratchFolder;
+using test_files::write_file;
 
 constexpr char kRelease[] = "MZ pretend installer bytes \x01\x02\x03";
 constexpr char kComment[] =
@@ -39,7 +43,7 @@ std::string with_line(const std::string& signature_b64, size_t index, const std:
 class MinisignToolTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new ScratchFolder;
     key_ = new MinisignKey(make_minisign_key(dir_->path(), "release"));
     other_key_ = new MinisignKey(make_minisign_key(dir_->path(), "other"));
     write_file(dir_->path() / "release.exe", kRelease);
@@ -51,11 +55,11 @@ class MinisignToolTest : public ::testing::Test {
   }
   static std::filesystem::path release() { return dir_->path() / "release.exe"; }
 
-  static TempDir* dir_;
+  static ScratchFolder* dir_;
   static MinisignKey* key_;
   static MinisignKey* other_key_;
 };
-TempDir* MinisignToolTest::dir_ = nullptr;
+ScratchFolder* MinisignToolTest::dir_ = nullptr;
 MinisignKey* MinisignToolTest::key_ = nullptr;
 MinisignKey* MinisignToolTest::other_key_ = nullptr;
 
@@ -208,7 +212,7 @@ TEST(MinisignPublicKey, DecodesTagsAndRefusesMalformedKeys) {
 class SlhDsaOracleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new ScratchFolder;
     write_file(dir_->path() / "release.exe", kRelease);
     auto node_dir = source_dir() / "node";
     run("node " + shell_quote((node_dir / "sl_sign.mjs").string()) + " " +
@@ -222,11 +226,11 @@ class SlhDsaOracleTest : public ::testing::Test {
     delete sig_;
     delete dir_;
   }
-  static TempDir* dir_;
+  static ScratchFolder* dir_;
   static std::string* pub_;
   static std::string* sig_;
 };
-TempDir* SlhDsaOracleTest::dir_ = nullptr;
+ScratchFolder* SlhDsaOracleTest::dir_ = nullptr;
 std::string* SlhDsaOracleTest::pub_ = nullptr;
 std::string* SlhDsaOracleTest::sig_ = nullptr;
 
@@ -261,7 +265,7 @@ TEST_F(SlhDsaOracleTest, RefusesTamperedReleaseCommentOrSignature) {
 }
 
 TEST_F(SlhDsaOracleTest, PairsAlgorithmsOfKeyAndSignature) {
-  TempDir dir;
+  ScratchFolder dir;
   auto ed_key = make_minisign_key(dir.path(), "ed");
   write_file(dir.path() / "r", kRelease);
   auto ed_sig = minisign_sign(ed_key, dir.path() / "r", kComment);

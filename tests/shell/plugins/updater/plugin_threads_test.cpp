@@ -14,11 +14,13 @@
 #include "shell/plugins/updater/updater_plugin.hpp"
 #include "shell/runtime.hpp"
 #include "tests/shell/plugins/updater/server_fixture.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
 using nlohmann::json;
 using namespace updater_test;
+using test_files::ScratchFolder;
 
 // Collects the answers of many requests.
 class Answers {
@@ -49,7 +51,7 @@ class UpdaterPluginThreads : public ServerTest {};
 
 TEST_F(UpdaterPluginThreads, HangingChecksLeaveTheWorkersFree) {
   // A server of its own, so ending it ends the hanging requests.
-  TempDir dir;
+  ScratchFolder dir;
   auto server = std::make_unique<HttpsServer>(*pki_, dir.path());
   server->set_routes({{"/latest.json", {{"status", 200}, {"stall", "head"}}}});
 

@@ -8,6 +8,7 @@
 
 #include "shell/plugins/updater/update_handle.hpp"
 #include "tests/shell/plugins/updater/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace updater_test {
 
@@ -18,7 +19,7 @@ class ServerTest : public ::testing::Test {
     for (const char* name :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       unsetenv(name);
-    dir_ = std::make_unique<TempDir>();
+    dir_ = std::make_unique<test_files::ScratchFolder>();
     pki_ = std::make_unique<TestPki>(make_test_pki(dir_->path()));
     server_ = std::make_unique<HttpsServer>(*pki_, dir_->path());
   }
@@ -44,7 +45,7 @@ class ServerTest : public ::testing::Test {
     return env;
   }
 
-  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::unique_ptr<test_files::ScratchFolder> dir_;
   static inline std::unique_ptr<TestPki> pki_;
   static inline std::unique_ptr<HttpsServer> server_;
 };

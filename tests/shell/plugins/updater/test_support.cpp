@@ -7,26 +7,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "shell/plugins/updater/base64.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace updater_test {
 
+using test_files::read_file;
+using test_files::write_file;
+
 std::filesystem::path source_dir() { return LORIVEX_UPDATER_TEST_DIR; }
-
-TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "lorivex-updater-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 std::string shell_quote(const std::string& text) {
   std::string out = "'";
@@ -37,17 +28,6 @@ std::string shell_quote(const std::string& text) {
 void run(const std::string& command) {
   int status = std::system((command + " >/dev/null 2>&1").c_str());
   ASSERT_EQ(status, 0) << command;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }

@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the updater tests: temporary folders, running tools,
-// a loopback HTTPS server with a CA made at test time, minisign keys.
+// Shared helpers of the updater tests: running tools, a loopback HTTPS
+// server with a CA made at test time, minisign keys.
 
 #include <sys/types.h>
 
@@ -15,24 +15,10 @@ namespace updater_test {
 
 std::filesystem::path source_dir();  // tests/shell/plugins/updater in the source tree
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Runs a shell command; fails the calling test when it exits non-zero.
 void run(const std::string& command);
 std::string shell_quote(const std::string& text);
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& content);
 std::vector<uint8_t> bytes_of(const std::string& text);
 
 // Test CA and a server certificate for 127.0.0.1 only (so "localhost" is a

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "shell/builder.hpp"
 #include "tests/shell/plugins/updater_page/page_support.hpp"
 #include "tests/shell/plugins/updater_page/test_app.hpp"
+#include "tests/support/scratch_files.hpp"
 #include "tests/support/webview_eval.hpp"
 
 namespace fs = std::filesystem;
@@ -25,7 +25,7 @@ using nlohmann::json;
 namespace {
 
 struct World {
-  std::unique_ptr<updater_test::TempDir> root;
+  std::unique_ptr<test_files::ScratchFolder> root;
   std::unique_ptr<updater_test::TestPki> pki;
   std::unique_ptr<updater_test::HttpsServer> server;
   updater_test::MinisignKey key;
@@ -52,7 +52,7 @@ fs::path write_release(const std::string& name, size_t size) {
   bytes[1] = 'Z';
   auto path = world->root->path() / "srv" / name;
   fs::create_directories(path.parent_path());
-  updater_test::write_file(path, bytes);
+  test_files::write_file(path, bytes);
   return path;
 }
 
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   World state;
   world = &state;
-  state.root = std::make_unique<updater_test::TempDir>();
+  state.root = std::make_unique<test_files::ScratchFolder>();
   updater_page::isolate_user_environment(state.root->path());
   state.pki =
       std::make_unique<updater_test::TestPki>(updater_test::make_test_pki(state.root->path()));

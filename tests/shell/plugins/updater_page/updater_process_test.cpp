@@ -11,6 +11,7 @@
 
 #include "tests/shell/plugins/updater_page/page_support.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -24,7 +25,7 @@ class ProcessEnd : public ::testing::Test {
     for (const char* name :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       unsetenv(name);
-    shared_ = std::make_unique<updater_test::TempDir>();
+    shared_ = std::make_unique<test_files::ScratchFolder>();
     pki_ = std::make_unique<updater_test::TestPki>(updater_test::make_test_pki(shared_->path()));
     server_ = std::make_unique<updater_test::HttpsServer>(*pki_, shared_->path());
     key_ = updater_test::make_minisign_key(shared_->path(), "release");
@@ -59,8 +60,8 @@ class ProcessEnd : public ::testing::Test {
     return std::nullopt;
   }
 
-  updater_test::TempDir root_;
-  static inline std::unique_ptr<updater_test::TempDir> shared_;
+  test_files::ScratchFolder root_;
+  static inline std::unique_ptr<test_files::ScratchFolder> shared_;
   static inline std::unique_ptr<updater_test::TestPki> pki_;
   static inline std::unique_ptr<updater_test::HttpsServer> server_;
   static inline updater_test::MinisignKey key_;
@@ -91,7 +92,7 @@ TEST_F(ProcessEnd, SignedReleaseStartsTheInstallerAndEndsTheProgram) {
   const auto record = root_.path() / "installer-args.txt";
   const auto srv = shared_->path() / "srv-install";
   fs::create_directories(srv);
-  updater_test::write_file(srv / "setup.exe", updater_page::recording_installer(record));
+  test_files::write_file(srv / "setup.exe", updater_page::recording_installer(record));
   auto zip = updater_page::zip_installer(srv / "setup.exe", srv / "release.zip");
   auto signature = updater_test::minisign_sign(
       key_, zip, "timestamp:1765000000\tfile:release.zip\tversion:v0.4.0");
@@ -127,7 +128,7 @@ TEST_F(ProcessEnd, InstallerThatCannotStartLeavesTheUpdateAndTheInstanceInPlace)
   // program this system can start.
   const auto srv = shared_->path() / "srv-unstartable";
   fs::create_directories(srv);
-  updater_test::write_file(srv / "setup.exe", "MZ but not a program");
+  test_files::write_file(srv / "setup.exe", "MZ but not a program");
   auto signature = updater_test::minisign_sign(key_, srv / "setup.exe", "version:0.4.0");
   server_->set_routes({{"/latest.json",
                         {{"body", updater_page::release_manifest(
@@ -187,7 +188,7 @@ TEST_F(ProcessEnd, InstallerThatCannotStartLeavesTheUpdateAndTheInstanceInPlace)
 TEST_F(ProcessEnd, UpdaterLibrariesLoadWithTheFirstCommandsAndServeThem) {
   const auto srv = shared_->path() / "srv-lazy";
   fs::create_directories(srv);
-  updater_test::write_file(srv / "setup.exe", "MZ but not a program");
+  test_files::write_file(srv / "setup.exe", "MZ but not a program");
   auto zip = updater_page::zip_installer(srv / "setup.exe", srv / "release.zip");
   auto signature = updater_test::minisign_sign(key_, zip, "version:0.4.0");
   server_->set_routes(
