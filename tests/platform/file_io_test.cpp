@@ -7,21 +7,16 @@
 
 #include "platform/read_file.hpp"
 #include "platform/replace_file.hpp"
-#include "tests/shell/plugins/window_state/temp_folder.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace platform {
 namespace {
 
-namespace testing = hostkit::testing;
-using testing::TempFolder;
+using test_files::read_file;
+using test_files::ScratchFolder;
+using test_files::write_file;
 
 constexpr size_t kLimit = 1024;
-
-size_t entries_in(const std::filesystem::path& folder) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
-  return n;
-}
 
 // Lowers the largest file size this process may write, so a write past it
 // fails as on a full disk (EFBIG instead of the SIGXFSZ signal).
@@ -45,63 +40,63 @@ class FileSizeLimit {
 };
 
 TEST(ReplaceOwnFile, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto file = folder / ".window-state.json";
-  testing::write_text(file, std::string(1000, 'o'));
+  write_file(file, std::string(1000, 'o'));
   ASSERT_TRUE(replace_file_contents(file, "{}", InPlaceWrite::kRefused).ok());
-  EXPECT_EQ(testing::read_text(file), "{}");
-  EXPECT_EQ(entries_in(folder.path()), 1u);
+  EXPECT_EQ(read_file(file), "{}");
+  EXPECT_EQ(folder.entries().size(), 1u);
   auto read = read_file_content(file, kLimit);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(*read, "{}");
 }
 
 TEST(ReplaceOwnFile, KeepsALinkAndThePermissionsOfTheOldFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto target = folder / "dotfiles-window-state.json";
   const auto link = folder / ".window-state.json";
-  testing::write_text(target, "old");
+  write_file(target, "old");
   std::filesystem::permissions(
       target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::create_symlink(target, link);
 
   ASSERT_TRUE(replace_file_contents(link, "new", InPlaceWrite::kRefused).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(testing::read_text(target), "new");
+  EXPECT_EQ(read_file(target), "new");
   EXPECT_EQ(std::filesystem::status(target).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_EQ(entries_in(folder.path()), 2u);
+  EXPECT_EQ(folder.entries().size(), 2u);
 }
 
 TEST(ReplaceOwnFile, FailedWriteKeepsTheOldFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto file = folder / ".window-state.json";
   const std::string old_text = "{\n  \"main\": [1, 1, 0, 0, 0, 0, false, true, true, false]\n}";
-  testing::write_text(file, old_text);
+  write_file(file, old_text);
   {
     FileSizeLimit limit(16);
     auto status = replace_file_contents(file, std::string(4096, 'n'), InPlaceWrite::kRefused);
     EXPECT_FALSE(status.ok());
   }
-  EXPECT_EQ(testing::read_text(file), old_text);
-  EXPECT_EQ(entries_in(folder.path()), 1u) << "the temporary file was left behind";
+  EXPECT_EQ(read_file(file), old_text);
+  EXPECT_EQ(folder.entries().size(), 1u) << "the temporary file was left behind";
 }
 
 TEST(ReplaceOwnFile, UnwritableFolderKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
-  TempFolder folder;
+  ScratchFolder folder;
   const auto file = folder / ".window-state.json";
-  testing::write_text(file, "old");
+  write_file(file, "old");
   std::filesystem::permissions(
       folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(replace_file_contents(file, "new", InPlaceWrite::kRefused).ok());
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
-  EXPECT_EQ(testing::read_text(file), "old");
-  EXPECT_EQ(entries_in(folder.path()), 1u);
+  EXPECT_EQ(read_file(file), "old");
+  EXPECT_EQ(folder.entries().size(), 1u);
 }
 
 TEST(ReplaceOwnFile, LinkToSomethingOtherThanAFileIsLeftAlone) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto fifo = folder / "pipe";
   const auto link = folder / ".window-state.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -109,29 +104,29 @@ TEST(ReplaceOwnFile, LinkToSomethingOtherThanAFileIsLeftAlone) {
   EXPECT_FALSE(replace_file_contents(link, "new", InPlaceWrite::kRefused).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-  EXPECT_EQ(entries_in(folder.path()), 2u);
+  EXPECT_EQ(folder.entries().size(), 2u);
 }
 
 TEST(ReplaceOwnFile, OddFileAtTheNameItselfMakesWay) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto file = folder / ".window-state.json";
   ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
   ASSERT_TRUE(replace_file_contents(file, "{}", InPlaceWrite::kRefused).ok());
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
-  EXPECT_EQ(testing::read_text(file), "{}");
+  EXPECT_EQ(read_file(file), "{}");
 }
 
 TEST(ReadFileContent, MissingFileOrFolderIsAnError) {
-  TempFolder folder;
+  ScratchFolder folder;
   EXPECT_FALSE(read_file_content(folder / "absent", kLimit).ok());
   EXPECT_FALSE(read_file_content(folder.path(), kLimit).ok());
 }
 
 TEST(ReadFileContent, ReadsOnlyARegularFileWithinTheLimitAndNeverWaits) {
-  TempFolder folder;
-  testing::write_text(folder / "file", "{}");
-  testing::write_text(folder / "at-limit", std::string(kLimit, 'x'));
-  testing::write_text(folder / "past-limit", std::string(kLimit + 1, 'x'));
+  ScratchFolder folder;
+  write_file(folder / "file", "{}");
+  write_file(folder / "at-limit", std::string(kLimit, 'x'));
+  write_file(folder / "past-limit", std::string(kLimit + 1, 'x'));
   std::filesystem::create_symlink(folder / "file", folder / "link-to-file");
   std::filesystem::create_symlink("/dev/zero", folder / "link-to-zero");
   ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);

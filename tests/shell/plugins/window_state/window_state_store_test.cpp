@@ -9,14 +9,16 @@
 #include "shell/plugins/window_state/geometry_file_writer.hpp"
 #include "shell/plugins/window_state/window_state_store.hpp"
 #include "tests/shell/plugins/window_state/fake_window.hpp"
-#include "tests/shell/plugins/window_state/temp_folder.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace hostkit {
 namespace {
 
 using hostkit::Monitor;
+using test_files::read_file;
+using test_files::ScratchFolder;
+using test_files::write_file;
 using testing::FakeWindow;
-using testing::TempFolder;
 using Calls = std::vector<std::string>;
 
 WindowGeometry geometry(uint32_t w, uint32_t h, int32_t x, int32_t y, int32_t px, int32_t py,
@@ -39,17 +41,17 @@ class WindowStateStoreTest : public ::testing::Test {
  protected:
   // Writes `records` as the geometry file and loads it into `store`.
   void load_records(WindowStateStore& store, const GeometryCache& records) {
-    testing::write_text(file_, format_geometry_file(records));
+    write_file(file_, format_geometry_file(records));
     ASSERT_TRUE(store.load(file_).ok());
   }
 
   GeometryCache saved_records() {
-    auto parsed = parse_geometry_file(testing::read_text(file_));
+    auto parsed = parse_geometry_file(read_file(file_));
     EXPECT_TRUE(parsed.ok()) << parsed.error_message();
     return parsed.ok() ? *parsed : GeometryCache{};
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   std::filesystem::path file_ = folder_ / ".window-state.json";
 };
 
@@ -66,7 +68,7 @@ TEST_F(WindowStateStoreTest, FirstRunCapturesTheCreatedWindowAndSavesIt) {
 
   store.close_requested(window);
   ASSERT_TRUE(store.save(file_, {}).ok());
-  EXPECT_EQ(testing::read_text(file_),
+  EXPECT_EQ(read_file(file_),
             "{\n  \"main\": {\n    \"width\": 1360,\n    \"height\": 860,\n    \"x\": 280,\n"
             "    \"y\": 110,\n    \"prev_x\": 0,\n    \"prev_y\": 0,\n    \"maximized\": false,\n"
             "    \"visible\": true,\n    \"decorated\": true,\n    \"fullscreen\": false\n  }\n}");
@@ -330,14 +332,14 @@ TEST_F(WindowStateStoreTest, HostFlagsCarryVisibleAndDecoratedThroughUntouched) 
   const WindowGeometry main = geometry(800, 600, 100, 100, 0, 0, false, false, false);
   const WindowGeometry other = geometry(640, 480, 7, 8, 9, 10, true, true, false, true);
   // Extra keys are read, and gone after the next save.
-  testing::write_text(file_, R"({
+  write_file(file_, R"({
     "other": {"width": 640, "height": 480, "x": 7, "y": 8, "prev_x": 9, "prev_y": 10,
               "maximized": true, "visible": true, "decorated": false, "fullscreen": true,
               "extra": {"k": [1, 2]}},
     "main": [800, 600, 100, 100, 0, 0, false, false, false, false]
   })");
   WindowStateStore store;
-  ASSERT_TRUE(store.load(file_).ok()) << testing::read_text(file_);
+  ASSERT_TRUE(store.load(file_).ok()) << read_file(file_);
   FakeWindow window;
   window.visible = true;
   window.decorated = true;
@@ -350,7 +352,7 @@ TEST_F(WindowStateStoreTest, HostFlagsCarryVisibleAndDecoratedThroughUntouched) 
   const GeometryCache saved = saved_records();
   EXPECT_EQ(saved.at("main"), main);
   EXPECT_EQ(saved.at("other"), other);
-  EXPECT_EQ(testing::read_text(file_).find("extra"), std::string::npos);
+  EXPECT_EQ(read_file(file_).find("extra"), std::string::npos);
 }
 
 TEST_F(WindowStateStoreTest, AllFlagsAlsoRestoreDecorationsAndVisibility) {
@@ -457,33 +459,33 @@ TEST_F(WindowStateStoreTest, SaveRefreshesOpenWindowsAndCreatesFolders) {
   window->size = {1000, 800};
   const auto nested = folder_ / "a" / "b" / ".window-state.json";
   ASSERT_TRUE(store.save(nested, {window}).ok());
-  auto parsed = parse_geometry_file(testing::read_text(nested));
+  auto parsed = parse_geometry_file(read_file(nested));
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(parsed->at("main"), geometry(1000, 800, 5, 6, 0, 0));
 }
 
 TEST_F(WindowStateStoreTest, FailedSaveLeavesTheOldFile) {
   const std::string old_text = "previous content";
-  testing::write_text(file_, old_text);
+  write_file(file_, old_text);
   WindowStateStore store;
   auto window = std::make_shared<FakeWindow>();
   store.window_created(*window);
 
   window->failing = {"is_maximized"};  // a window query fails: nothing is written
   EXPECT_FALSE(store.save(file_, {window}).ok());
-  EXPECT_EQ(testing::read_text(file_), old_text);
+  EXPECT_EQ(read_file(file_), old_text);
 
   // The folder cannot be made: a file stands where it should be.
   window->failing.clear();
-  testing::write_text(folder_ / "blocker", "");
+  write_file(folder_ / "blocker", "");
   EXPECT_FALSE(store.save(folder_ / "blocker" / ".window-state.json", {window}).ok());
-  EXPECT_EQ(testing::read_text(file_), old_text);
+  EXPECT_EQ(read_file(file_), old_text);
 }
 
 TEST_F(WindowStateStoreTest, UnusableFileGivesAnEmptyCacheAndTheNextSaveWritesThisRun) {
-  testing::write_text(file_,
-                      "{\"gone\": [1, 1, 0, 0, 0, 0, false, true, true, false], "
-                      "\"main\": [1, 1, 0, 0, 0, 0, false, true, true]}");
+  write_file(file_,
+             "{\"gone\": [1, 1, 0, 0, 0, 0, false, true, true, false], "
+             "\"main\": [1, 1, 0, 0, 0, 0, false, true, true]}");
   WindowStateStore store;
   EXPECT_FALSE(store.load(file_).ok());
   FakeWindow window;
