@@ -8,6 +8,7 @@
 
 #include "tests/assets/fixture_table.hpp"
 #include "tests/assets/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(AssetProtocol, RequestsResolveWithFallbacksAndTypes) {
     EXPECT_EQ(r->status, 200) << c.url_path;
     EXPECT_EQ(r->table_path, c.served) << c.url_path;
     EXPECT_EQ(r->content_type, c.content_type) << c.url_path;
-    std::string file = asset_test::read_file(kFixture / (r->table_path.substr(1)));
+    std::string file = test_files::read_file(kFixture / (r->table_path.substr(1)));
     EXPECT_EQ(std::string(r->body.begin(), r->body.end()), file) << c.url_path;
   }
 }
@@ -240,7 +241,7 @@ TEST(ProgramAssets, EntryPagesAreServedWithTheirThemeScriptsAllowed) {
     auto r = hostkit::serve_embedded_asset(manifest::program_asset_table(), kConfig, c.url_path);
     ASSERT_TRUE(r.ok()) << c.url_path;
     EXPECT_EQ(r->content_type, "text/html");
-    const std::string page = asset_test::read_file(frontend / c.file);
+    const std::string page = test_files::read_file(frontend / c.file);
     EXPECT_EQ(std::string(r->body.begin(), r->body.end()), page);
     EXPECT_NE(page.find("lang=\"zh-CN\""), std::string::npos);
     EXPECT_NE(page.find("<title>岚舟分镜"), std::string::npos);

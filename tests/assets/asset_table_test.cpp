@@ -11,6 +11,7 @@
 #include "manifest/perfect_hash.hpp"
 #include "tests/assets/fixture_table.hpp"
 #include "tests/assets/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(AssetTable, EveryFixtureFileReadsBackExactly) {
     auto content = manifest::read_asset(fixture_asset_table(), path);
     ASSERT_TRUE(content.has_value()) << path;
     // Large text and incompressible noise cross many 4 KiB windows.
-    EXPECT_EQ(*content, bytes_of(asset_test::read_file(kFixture / path.substr(1)))) << path;
+    EXPECT_EQ(*content, bytes_of(test_files::read_file(kFixture / path.substr(1)))) << path;
   }
 }
 
@@ -73,7 +74,7 @@ TEST(AssetTable, EveryEntryCarriesItsPlainSize) {
   for (const std::string& path : asset_test::table_paths_below(kFixture)) {
     const manifest::AssetEntry* e = manifest::find_asset(fixture_asset_table(), path);
     ASSERT_NE(e, nullptr) << path;
-    EXPECT_EQ(e->plain_size, asset_test::read_file(kFixture / path.substr(1)).size()) << path;
+    EXPECT_EQ(e->plain_size, test_files::read_file(kFixture / path.substr(1)).size()) << path;
   }
 }
 
@@ -119,7 +120,7 @@ TEST(AssetTable, InterleavedReadsOnSeveralThreadsStayExact) {
   const auto paths = asset_test::table_paths_below(kFixture);
   std::map<std::string, std::vector<uint8_t>> expected;
   for (const std::string& path : paths)
-    expected[path] = bytes_of(asset_test::read_file(kFixture / path.substr(1)));
+    expected[path] = bytes_of(test_files::read_file(kFixture / path.substr(1)));
   const manifest::AssetEntry* big = manifest::find_asset(fixture_asset_table(), "/docs/big.txt");
   ASSERT_NE(big, nullptr);
   asset_test::EditableTable broken(fixture_asset_table());
@@ -169,7 +170,7 @@ TEST(AssetTable, ReadsOnManyThreadsKeepOneSetOfDecodeBuffers) {
   const size_t after = heap_in_use();
   release.count_down();
   for (auto& thread : threads) thread.join();
-  const size_t plain = asset_test::read_file(kFixture / "docs" / "big.txt").size();
+  const size_t plain = test_files::read_file(kFixture / "docs" / "big.txt").size();
   EXPECT_LT(after, before + plain) << "kept " << (after - before) << " bytes more";
 }
 
@@ -178,7 +179,7 @@ TEST(AssetTable, GlobalDigestsAreTheScriptFilesSortedAsOpensslComputesThem) {
   for (const std::string& path : asset_test::table_paths_below(kFixture)) {
     if (path.ends_with(".js")) {
       expected.push_back(
-          asset_test::openssl_csp_digest(asset_test::read_file(kFixture / path.substr(1))));
+          asset_test::openssl_csp_digest(test_files::read_file(kFixture / path.substr(1))));
     }
   }
   std::sort(expected.begin(), expected.end());

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -16,6 +15,7 @@
 #include "manifest/tools/compression_plan.hpp"
 #include "manifest/tools/file_compression.hpp"
 #include "tests/assets/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -206,9 +206,9 @@ TEST(CompressionCache, DamagedOrForeignEntryIsNotUsed) {
     std::function<void(const fs::path& entry)> damage;
   };
   const auto rewrite = [](const fs::path& entry, const std::function<void(std::string&)>& edit) {
-    std::string bytes = asset_test::read_file(entry);
+    std::string bytes = test_files::read_file(entry);
     edit(bytes);
-    std::ofstream(entry, std::ios::binary | std::ios::trunc) << bytes;
+    test_files::write_file(entry, bytes);
   };
   const Case cases[] = {
       {"one bit of the stream flipped",
@@ -224,7 +224,7 @@ TEST(CompressionCache, DamagedOrForeignEntryIsNotUsed) {
        [&](const fs::path& e) {
          const std::string other_key = manifest::cache_key(other, settings);
          rewrite(e, [&](std::string& b) {
-           b = asset_test::read_file(e.parent_path() / (other_key + ".br"));
+           b = test_files::read_file(e.parent_path() / (other_key + ".br"));
            b.replace(b.find('\n') + 1, other_key.size(), e.stem().string());
          });
        }},

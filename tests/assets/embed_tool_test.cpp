@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 
@@ -13,6 +12,7 @@
 #include "manifest/tools/front_end_files.hpp"
 #include "manifest/tools/script_digests.hpp"
 #include "tests/assets/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -27,14 +27,14 @@ class ScratchFrontEnd {
     fs::create_directories(root() / "assets");
     write("index.html", "<p>entry</p>");
     write("assets/main-abc.js", "main()");
-    std::ofstream(scratch_ / "outside.txt") << "not for the program";
+    test_files::write_file(scratch_ / "outside.txt", "not for the program");
   }
   ~ScratchFrontEnd() { fs::remove_all(scratch_); }
 
   fs::path root() const { return scratch_ / "front"; }
   fs::path outside() const { return scratch_ / "outside.txt"; }
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(root() / name, std::ios::binary) << bytes;
+    test_files::write_file(root() / name, bytes);
   }
 
   fs::path cache() const { return scratch_ / "cache"; }
@@ -133,9 +133,9 @@ TEST(EmbedTool, CacheNeverChangesTheTable) {
       {"every entry damaged",
        [&] {
          for (const auto& e : fs::directory_iterator(front.cache())) {
-           std::string bytes = asset_test::read_file(e.path());
+           std::string bytes = test_files::read_file(e.path());
            bytes[bytes.size() - 2] ^= 0x55;
-           std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << bytes;
+           test_files::write_file(e.path(), bytes);
          }
        },
        with_cache},
@@ -147,12 +147,12 @@ TEST(EmbedTool, CacheNeverChangesTheTable) {
     const auto built = front.embed(r.options);
     ASSERT_EQ(built.status, 0) << r.name << ": " << built.out;
     if (first_blob.empty()) {
-      first_blob = asset_test::read_file(front.blob());
-      first_source = asset_test::read_file(front.source());
+      first_blob = test_files::read_file(front.blob());
+      first_source = test_files::read_file(front.source());
       continue;
     }
-    EXPECT_EQ(asset_test::read_file(front.blob()), first_blob) << r.name;
-    EXPECT_EQ(asset_test::read_file(front.source()), first_source) << r.name;
+    EXPECT_EQ(test_files::read_file(front.blob()), first_blob) << r.name;
+    EXPECT_EQ(test_files::read_file(front.source()), first_source) << r.name;
   }
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(front.cache())) ++entries;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/assets/test_support.hpp"
+#include "tests/support/scratch_files.hpp"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(SipHash, SipHash13Wide_AgreesWithIndependentImplementation) {
     input << "1 3 0 " << c.key << " 128 " << hex(c.message) << "\n";
   }
   auto tmp = asset_test::scratch_path("lorivex_siphash_cases");
-  std::ofstream(tmp) << input.str();
+  test_files::write_file(tmp, input.str());
   auto r = asset_test::run_command("python3 " + asset_test::shell_quote(SIPHASH_REFERENCE) + " < " +
                                    asset_test::shell_quote(tmp.string()));
   std::filesystem::remove(tmp);

@@ -1,15 +1,15 @@
 #pragma once
-// Small helpers for the asset tests: running a real process and reading the
-// fixture from disk.
+// Small helpers for the asset tests: running a real process, and paths of
+// scratch and fixture files.
 
 #include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_files.hpp"
 
 namespace asset_test {
 
@@ -40,15 +40,10 @@ inline std::filesystem::path scratch_path(const std::string& name) {
   return std::filesystem::temp_directory_path() / (name + "." + std::to_string(getpid()));
 }
 
-inline std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The policy digest of `bytes` as the openssl command line computes it.
 inline std::string openssl_csp_digest(const std::string& bytes) {
   auto tmp = scratch_path("lorivex_asset_digest_input");
-  std::ofstream(tmp, std::ios::binary) << bytes;
+  test_files::write_file(tmp, bytes);
   CommandOutput r =
       run_command("openssl dgst -sha256 -binary " + shell_quote(tmp.string()) + " | base64 -w0");
   std::filesystem::remove(tmp);
