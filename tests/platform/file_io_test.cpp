@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 using test_files::read_file;
+using test_files::run_unprivileged;
 using test_files::ScratchFolder;
 using test_files::write_file;
 
@@ -83,14 +84,18 @@ TEST(ReplaceOwnFile, FailedWriteKeepsTheOldFile) {
 }
 
 TEST(ReplaceOwnFile, UnwritableFolderKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
   ScratchFolder folder;
   const auto file = folder / ".window-state.json";
   write_file(file, "old");
-  std::filesystem::permissions(
-      folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_FALSE(replace_file_contents(file, "new", InPlaceWrite::kRefused).ok());
-  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+  // Closed to writing for everyone; run as an ordinary user, since folder
+  // permissions do not bind root.
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0555));
+  const std::string outcome = run_unprivileged([&] {
+    return std::string(replace_file_contents(file, "new", InPlaceWrite::kRefused).ok() ? "replaced"
+                                                                                       : "refused");
+  });
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  EXPECT_EQ(outcome, "refused");
   EXPECT_EQ(read_file(file), "old");
   EXPECT_EQ(folder.entries().size(), 1u);
 }

@@ -2,6 +2,7 @@
 #include "platform/folders.hpp"
 #include "platform/base_folders.hpp"
 #include "platform/linux/home_folder.hpp"
+#include "tests/support/scratch_files.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -9,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 
@@ -91,10 +91,11 @@ TEST(Folders, CacheDirFollowsXdgThenHome) {
 
 TEST(BaseFolders, FollowXdgAndUserDirs) {
   using namespace platform;
-  const std::string config_home = ::testing::TempDir() + "/lorivex-xdg";
-  std::filesystem::create_directories(config_home);
-  std::ofstream(config_home + "/user-dirs.dirs")
-      << "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\nXDG_MUSIC_DIR=\"/srv/music\"\n";
+  const test_files::ScratchFolder folder;
+  const std::string config_home = folder.path().string();
+  test_files::write_file(
+      folder / "user-dirs.dirs",
+      "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\nXDG_MUSIC_DIR=\"/srv/music\"\n");
   const std::map<std::string, std::string> env = {{"HOME", "/home/u"},
                                                   {"XDG_CONFIG_HOME", config_home}};
   const EnvLookup lookup = [&](const std::string& name) -> std::optional<std::string> {
