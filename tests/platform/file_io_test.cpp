@@ -94,7 +94,6 @@ TEST(ReplaceOwnFile, UnwritableFolderKeepsTheOldFile) {
     return std::string(replace_file_contents(file, "new", InPlaceWrite::kRefused).ok() ? "replaced"
                                                                                        : "refused");
   });
-  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
   EXPECT_EQ(outcome, "refused");
   EXPECT_EQ(read_file(file), "old");
   EXPECT_EQ(folder.entries().size(), 1u);
